@@ -1,0 +1,51 @@
+#pragma once
+// The mission clock: simulated time since the impact turned into the calendar date and the UTC hour
+// that the side panel shows.
+//
+// Simulated time zero is the impact instant, 26 September 2022, 23:14:00.384 UTC, as a Modified
+// Julian Date (MJD = JD - 2400000.5).
+
+#include "Extended.h"
+
+#include <cstdint>
+#include <string>
+
+inline constexpr Extended ImpactEpoch = 59848.96806L;  // [MJD, days]
+inline constexpr Extended EpochDayFraction = 0.96806L; // fractional day of ImpactEpoch [days]
+inline constexpr Extended SecondsPerDay = 86400.0L;    // [s/day]
+inline constexpr const char* ImpactHourText = " Stunden:  23"; // the hour readout at the impact
+
+// The MJD of a simulated time, formed in extended precision and handed on as a double:
+//   MJD = simTime / 86400 + 59848.96806
+double MjdAt(Extended simTime);
+
+struct CalendarDate {
+    double day; // day of the month; integral, but kept as the float the conversion yields
+    std::int32_t month;
+    std::int32_t year;
+    friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
+};
+
+// Gregorian calendar date of an instant given as MJD: the Julian Day conversion of Meeus,
+// "Astronomical Algorithms", chapter 7, with the Gregorian correction always applied.
+CalendarDate CalendarDateOfMjd(double mjd);
+
+// The three texts of the date fields: day, month, year ("26", "9", "2022").
+struct DateTexts {
+    std::string day;
+    std::string month;
+    std::string year;
+    friend bool operator==(const DateTexts&, const DateTexts&) = default;
+};
+DateTexts DateTextsOf(double mjd);
+
+// Hour of day, UTC, 0..23:  trunc((simTime / 86400 + 0.96806) * 24) mod 24.
+// Because 0.96806 is the epoch's day fraction, hour and date turn over together at midnight.
+std::int64_t HourOfDay(Extended simTime);
+
+// " Stunden:  " followed by the hour without leading zero.
+std::string HourText(Extended simTime);
+
+// A double as general floating-point text: integral values without decimals ("26"),
+// others with up to 15 significant digits.
+std::string FormatGeneral(double value);

@@ -1,0 +1,76 @@
+#pragma once
+// Two Kepler orbits of the moon Velkara around the primary, advanced in lock-step.
+//
+// The pre-impact orbit is the circle the moon followed before the impact, the post-impact orbit the
+// shorter, slightly eccentric ellipse after it. Both start at simulated time zero at the same
+// point, the apoapsis of the post-impact orbit (phi = -pi, measured from the periapsis direction).
+//
+// Symbols (all Extended):
+//   a    semi-major axis            [m]
+//   e    eccentricity               [1]
+//   T    orbital period             [s]   fixed inputs, not derived from a by Kepler's third law
+//   phi  polar angle from periapsis [rad] never reduced modulo 2*pi
+//   r    distance from the primary  [m]
+
+#include "Extended.h"
+
+#include <cstdint>
+
+struct OrbitState {
+    Extended a;   // semi-major axis [m]
+    Extended e;   // eccentricity [1]
+    Extended T;   // period [s]
+    Extended phi; // polar angle from the periapsis direction [rad]
+    Extended r;   // distance from the primary's centre [m], recomputed at every step
+};
+
+// Integer pixel coordinates in the 640x640 picture: origin top-left, x right, y down.
+struct ScreenPoint {
+    int x;
+    int y;
+    friend bool operator==(ScreenPoint, ScreenPoint) = default;
+};
+
+// a^3 = G*M*T^2 / (4*pi^2), the radicand whose cube root is the semi-major axis.
+// Pre-impact: G = 6.6743e-11 m^3 kg^-1 s^-2, M = 5.392e11 kg, T1 = 42918 s.
+inline constexpr Extended PreImpactRadicand = 1679093271.5370941183L; // [m^3]
+// Post-impact: a constant in its own right, not derived from T2.
+inline constexpr Extended PostImpactRadicand = 1603976558.7044546498L; // [m^3]
+inline constexpr Extended CubeRootExponent = 1.0L / 3.0L;
+inline constexpr Extended PreImpactPeriod = 42918.0L;  // T1 [s]
+inline constexpr Extended PostImpactPeriod = 40998.0L; // T2 [s]
+inline constexpr Extended StartAngle = -Pi;            // [rad], apoapsis of the post-impact orbit
+inline constexpr Extended MarkerScale = 0.21L;         // [pixel/m]
+inline constexpr int PictureCentre = 320;              // [pixel], both axes
+
+// View tilt of the orbital plane [degrees]: 90 face-on, 12 tilted.
+inline constexpr std::int32_t FaceOnTilt = 90;
+inline constexpr std::int32_t TiltedTilt = 12;
+
+// The one instance of each piece of simulation state.
+extern OrbitState PreImpactOrbit;  // drawn blue
+extern OrbitState PostImpactOrbit; // drawn red
+extern Extended SimTime;           // simulated time since the impact instant [s]
+extern Extended TimeStep;          // simulated seconds per step [s]
+extern std::int32_t Tilt;          // view tilt [degrees]
+
+// Puts both orbits back to the impact instant: a = X^(1/3) for each radicand X, e2 = (a1 - a2) /
+// a2, phi = -pi for both, SimTime = 0. Recomputed at every set-up.
+void SetUpOrbits();
+
+// The radius for the current angle, by the conic equation
+//   r = (1 - e^2) * a / (1 + e * cos(phi)).
+void OrbitRadius(OrbitState& orbit);
+
+// One explicit step of
+//   dphi/dt = (2*pi / T) * (1 + e*cos(phi))^2 / (sqrt(1 - e^2))^3
+// Leaves in r the radius for the angle before the step.
+void StepOrbit(OrbitState& orbit, Extended timeStep);
+
+// Projects (r, phi) with the view tilt onto the picture at 0.21 pixel/m:
+//   X = sin(tilt) * cos(phi) * r,  Y = sin(phi) * r
+//   x = round(320 - 0.21 * X),     y = round(0.21 * Y + 320)   (halves to even)
+ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt);
+
+// sin(tilt * pi / 180) for a view tilt in degrees.
+Extended TiltFactor(std::int32_t tilt);

@@ -1,0 +1,48 @@
+#pragma once
+// Frame composition: every frame the view shows is composed off-screen in `Frame` (a copy of the
+// current background with the moon markers drawn into it) and then presented in one piece, so no
+// half-drawn frame is ever seen.
+
+#include "Backgrounds.h"
+#include "OrbitModel.h"
+#include "RgbImage.h"
+
+#include <cstdint>
+
+// The off-screen frame, 640x640, and the background every composition starts from (one of the
+// three pictures, referred to, never copied).
+extern RgbImage Frame;
+extern const RgbImage* Background;
+
+// Creates Frame with the given size and copies `background` into it. Presents nothing.
+void CreateFrame(int width, int height, const RgbImage& background);
+
+// Which picture and view tilt the two option groups select:
+//   curves shown | tilted | picture       | Tilt
+//   yes          | no     | CurvesFaceOn  | 90
+//   no           | no     | DiscOnly      | 90
+//   yes          | yes    | CurvesTilted  | 12
+//   no           | yes    | DiscOnly      | 12
+struct BackgroundChoice {
+    BackgroundKind picture;
+    std::int32_t tilt; // [degrees]
+    friend bool operator==(BackgroundChoice, BackgroundChoice) = default;
+};
+BackgroundChoice ChooseBackground(bool curvesShown, bool tilted);
+
+// Copies *Background into Frame at (0, 0), overwriting all of it.
+void CopyBackgroundToFrame();
+
+// Draws one moon marker into Frame: a ring two pixels wide (radii 14 and 13 pixels) about `centre`,
+// hidden (painted DiscGrey) where its outer point lies behind the primary.
+void DrawMoon(ScreenPoint centre, Pixel colour);
+
+// A composition: the background, then the blue pre-impact marker, then the red post-impact marker
+// over it (each only if asked for), then PresentFrame.
+void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
+                  ScreenPoint postImpact);
+
+// Shows Frame on the screen. The window installs the hook; without one this does nothing.
+using PresentHook = void (*)();
+void SetPresentHook(PresentHook hook);
+void PresentFrame();

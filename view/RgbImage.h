@@ -1,0 +1,51 @@
+#pragma once
+// A picture as a plain pixel buffer.
+//
+// Pixels are 32-bit values 0xFFRRGGBB, row-major with the top row first and no padding. That is the
+// layout the window toolkit's fastest painting path reads (QImage::Format_RGB32), so a finished
+// frame can be shown without converting or copying it again.
+
+#include <cstdint>
+#include <vector>
+
+using Pixel = std::uint32_t;
+
+constexpr Pixel Rgb(int r, int g, int b) {
+    return 0xFF000000u | (static_cast<Pixel>(r) << 16) | (static_cast<Pixel>(g) << 8) |
+           static_cast<Pixel>(b);
+}
+constexpr int RedOf(Pixel p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+constexpr int GreenOf(Pixel p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+constexpr int BlueOf(Pixel p) {
+    return static_cast<int>(p & 0xFF);
+}
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Pixel> pixels; // width * height values, top row first
+
+    RgbImage() = default;
+    RgbImage(int w, int h, Pixel fill = Rgb(255, 255, 255))
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    void set(int x, int y, Pixel p) { pixels[static_cast<std::size_t>(y) * width + x] = p; }
+    const std::uint8_t* bytes() const {
+        return reinterpret_cast<const std::uint8_t*>(pixels.data());
+    }
+    int bytesPerLine() const { return width * static_cast<int>(sizeof(Pixel)); }
+};
+
+// The scene's colours.
+inline constexpr Pixel White = Rgb(255, 255, 255);
+inline constexpr Pixel EdgeGrey = Rgb(160, 160, 160);  // right and bottom edge lines
+inline constexpr Pixel DiscGrey = Rgb(122, 122, 122);  // the primary's fill; hidden marker pixels
+inline constexpr Pixel OutlineBlack = Rgb(1, 1, 1);    // the primary's outline
+inline constexpr Pixel PreImpactBlue = Rgb(0, 0, 255); // moon and orbit before the impact
+inline constexpr Pixel PostImpactRed = Rgb(255, 0, 0); // moon and orbit after the impact
