@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -17,15 +18,33 @@ std::int32_t trunc32(Extended value) {
     return static_cast<std::int32_t>(value);
 }
 
+// trunc towards zero into 64 bits without switching the x87 rounding mode (a slow, serialising
+// instruction): round to nearest, then step back by one where that went past the value.
+std::int64_t trunc64(Extended value) {
+    std::int64_t n = std::llrint(value);
+    if (value >= 0.0L && n > value)
+        --n;
+    else if (value < 0.0L && n < value)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 double MjdAt(Extended simTime) {
     return static_cast<double>(simTime / SecondsPerDay + ImpactEpoch);
 }
 
-CalendarDate CalendarDateOfMjd(double mjd) {
+std::int32_t DayNumberOfMjd(double mjd) {
     const double jd = mjd + 2400000.5;
-    const std::int32_t Z = trunc32(static_cast<Extended>(jd) + 0.5L);
+    return trunc32(static_cast<Extended>(jd) + 0.5L);
+}
+
+CalendarDate CalendarDateOfMjd(double mjd) {
+    return CalendarDateOfDayNumber(DayNumberOfMjd(mjd));
+}
+
+CalendarDate CalendarDateOfDayNumber(std::int32_t Z) {
     const std::int32_t alpha = trunc32((Z - 1867216.25L) / 36524.25L);
     const std::int32_t B = Z + 1 + alpha - trunc32(alpha / 4.0L) + 1524;
     const std::int32_t C = trunc32((B - 122.1L) / 365.25L);
@@ -46,17 +65,35 @@ std::string FormatGeneral(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-DateTexts DateTextsOf(double mjd) {
-    const CalendarDate date = CalendarDateOfMjd(mjd);
-    return {FormatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
+const DateTexts& DateTextsOf(double mjd) {
+    static std::int32_t lastDayNumber = -1;
+    static DateTexts texts;
+    const std::int32_t dayNumber = DayNumberOfMjd(mjd);
+    if (dayNumber != lastDayNumber) {
+        const CalendarDate date = CalendarDateOfDayNumber(dayNumber);
+        texts = {FormatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
+        lastDayNumber = dayNumber;
+    }
+    return texts;
 }
 
 std::int64_t HourOfDay(Extended simTime) {
-    const auto hours =
-        static_cast<std::int64_t>((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
+    const std::int64_t hours = trunc64((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
     return hours % 24;
 }
 
-std::string HourText(Extended simTime) {
-    return " Stunden:  " + formatInteger(HourOfDay(simTime));
+const std::string& HourText(Extended simTime) {
+    static constexpr std::string_view prefix = " Stunden:  ";
+    static std::int64_t lastHour = -1;
+    static std::string text;
+    const std::int64_t hour = HourOfDay(simTime);
+    if (hour != lastHour) {
+        std::array<char, 32> buffer;
+        prefix.copy(buffer.data(), prefix.size());
+        const auto result =
+            std::to_chars(buffer.data() + prefix.size(), buffer.data() + buffer.size(), hour);
+        text.assign(buffer.data(), result.ptr);
+        lastHour = hour;
+    }
+    return text;
 }

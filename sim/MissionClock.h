@@ -26,8 +26,15 @@ struct CalendarDate {
     friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
-// Gregorian calendar date of an instant given as MJD: the Julian Day conversion of Meeus,
-// "Astronomical Algorithms", chapter 7, with the Gregorian correction always applied.
+// The Julian Day Number of the civil day (from 0 h UTC) holding an instant given as MJD:
+//   JD = MJD + 2400000.5 (a double),  Z = trunc(JD + 0.5)
+std::int32_t DayNumberOfMjd(double mjd);
+
+// Gregorian calendar date of a Julian Day Number: the conversion of Meeus, "Astronomical
+// Algorithms", chapter 7, with the Gregorian correction always applied.
+CalendarDate CalendarDateOfDayNumber(std::int32_t Z);
+
+// Gregorian calendar date of an instant given as MJD.
 CalendarDate CalendarDateOfMjd(double mjd);
 
 // The three texts of the date fields: day, month, year ("26", "9", "2022").
@@ -37,14 +44,17 @@ struct DateTexts {
     std::string year;
     friend bool operator==(const DateTexts&, const DateTexts&) = default;
 };
-DateTexts DateTextsOf(double mjd);
+// The date changes once a simulated day while the run asks for it at every step, so the texts of
+// the last day number are kept: the reference stays valid until the next call.
+const DateTexts& DateTextsOf(double mjd);
 
 // Hour of day, UTC, 0..23:  trunc((simTime / 86400 + 0.96806) * 24) mod 24.
 // Because 0.96806 is the epoch's day fraction, hour and date turn over together at midnight.
 std::int64_t HourOfDay(Extended simTime);
 
-// " Stunden:  " followed by the hour without leading zero.
-std::string HourText(Extended simTime);
+// " Stunden:  " followed by the hour without leading zero. The text of the last hour is kept; the
+// reference stays valid until the next call.
+const std::string& HourText(Extended simTime);
 
 // A double as general floating-point text: integral values without decimals ("26"),
 // others with up to 15 significant digits.

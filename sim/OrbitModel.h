@@ -54,6 +54,16 @@ extern Extended SimTime;           // simulated time since the impact instant [s
 extern Extended TimeStep;          // simulated seconds per step [s]
 extern std::int32_t Tilt;          // view tilt [degrees]
 
+// The elements that the set-up gives the two orbits, without touching the global state:
+//   a1 = X1^(1/3),  a2 = X2^(1/3),  e2 = (a1 - a2) / a2
+// The background pictures draw the orbit curves from them, before any set-up has run.
+struct OrbitElements {
+    Extended a1; // pre-impact semi-major axis [m]
+    Extended a2; // post-impact semi-major axis [m]
+    Extended e2; // post-impact eccentricity [1]
+};
+OrbitElements SetUpElements();
+
 // Puts both orbits back to the impact instant: a = X^(1/3) for each radicand X, e2 = (a1 - a2) /
 // a2, phi = -pi for both, SimTime = 0. Recomputed at every set-up.
 void SetUpOrbits();
@@ -67,10 +77,12 @@ void OrbitRadius(OrbitState& orbit);
 // Leaves in r the radius for the angle before the step.
 void StepOrbit(OrbitState& orbit, Extended timeStep);
 
-// Projects (r, phi) with the view tilt onto the picture at 0.21 pixel/m:
+// Projects (r, phi) with the view tilt onto the picture at `scale` pixel/m, the markers' 0.21
+// unless told otherwise (the background pictures draw the orbit curves at a scale of their own):
 //   X = sin(tilt) * cos(phi) * r,  Y = sin(phi) * r
-//   x = round(320 - 0.21 * X),     y = round(0.21 * Y + 320)   (halves to even)
-ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt);
+//   x = round(320 - scale * X),    y = round(scale * Y + 320)   (halves to even)
+ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
+                            Extended scale = MarkerScale);
 
 // sin(tilt * pi / 180) for a view tilt in degrees.
 Extended TiltFactor(std::int32_t tilt);

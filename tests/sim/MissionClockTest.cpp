@@ -1,0 +1,127 @@
+// Mission clock: dates and hours of simulated times around midnights, month and year turns and the
+// leap day, checked against the impact instant (26.9.2022 23:14 UTC) and against an independent
+// calendar computation.
+
+#include "MissionClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+// The first midnight after the impact: (1 - 0.96806) days = 2759.616 s.
+constexpr Extended FirstMidnight = 2759.616L; // [s]
+constexpr Extended Day = 86400.0L;            // [s]
+
+struct ClockRow {
+    const char* name;
+    Extended simTime; // [s]
+    const char* day;
+    const char* month;
+    const char* year;
+    int hour;
+};
+
+// Expected dates: the impact instant plus simTime, read off the Gregorian calendar by hand.
+const ClockRow clockRows[] = {
+    {"impact", 0.0L, "26", "9", "2022", 23},
+    {"justBeforeFirstMidnight", FirstMidnight - 0.1L, "26", "9", "2022", 23},
+    {"firstMidnight", FirstMidnight, "27", "9", "2022", 0},
+    {"step27598", 27597 * 0.1L, "27", "9", "2022", 0},
+    {"step27597", 27596 * 0.1L, "26", "9", "2022", 23},
+    {"oneHourAfter", 3600.0L, "27", "9", "2022", 0},
+    {"twoHoursAfter", 7200.0L, "27", "9", "2022", 1},
+    {"oneDayAfter", Day, "27", "9", "2022", 23},
+    {"intoOctober", FirstMidnight + 4 * Day, "1", "10", "2022", 0},
+    {"lastOfSeptember", FirstMidnight + 4 * Day - 1.0L, "30", "9", "2022", 23},
+    {"intoNewYear", FirstMidnight + 96 * Day, "1", "1", "2023", 0},
+    {"newYearsEve", FirstMidnight + 96 * Day - 1.0L, "31", "12", "2022", 23},
+    {"leapDay", FirstMidnight + 520 * Day, "29", "2", "2024", 0},
+    {"afterLeapDay", FirstMidnight + 521 * Day, "1", "3", "2024", 0},
+};
+
+class ClockReadouts : public testing::TestWithParam<ClockRow> {};
+
+TEST_P(ClockReadouts, DateAndHour) {
+    const ClockRow& row = GetParam();
+    const DateTexts texts = DateTextsOf(MjdAt(row.simTime));
+    EXPECT_EQ(texts.day, row.day);
+    EXPECT_EQ(texts.month, row.month);
+    EXPECT_EQ(texts.year, row.year);
+    EXPECT_EQ(HourOfDay(row.simTime), row.hour);
+    EXPECT_EQ(HourText(row.simTime), " Stunden:  " + std::to_string(row.hour));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calendar, ClockReadouts, testing::ValuesIn(clockRows),
+                         [](const testing::TestParamInfo<ClockRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(HourReadout, ImpactTextHasTwoBlanksAfterTheColon) {
+    EXPECT_EQ(HourText(0.0L), ImpactHourText);
+    EXPECT_EQ(std::string(ImpactHourText), " Stunden:  23");
+}
+
+// Walk through 3 simulated years hour by hour, as the run loop would at 0.1 s a step (SimTime the
+// accumulated sum of steps), and compare every readout with std::chrono's calendar, an independent
+// implementation. The date and the hour must turn over together, exactly at midnight.
+TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
+    using namespace std::chrono;
+    // The impact instant, 2022-09-26 23:14:00.384 UTC, in milliseconds since the Unix epoch.
+    const sys_time<milliseconds> impact =
+        sys_days{year{2022} / September / 26} + hours{23} + minutes{14} + milliseconds{384};
+    const long stepsPerCheck = 3599; // an odd stride so checks fall at every minute of the hour
+    Extended simTime = 0.0L;
+    long step = 0;
+    for (long check = 0; check < 3 * 365 * 24; ++check) {
+        for (long i = 0; i < stepsPerCheck; ++i)
+            simTime += 0.1L;
+        step += stepsPerCheck;
+        // Skip instants within 1 ms of a midnight, where the MJD's rounding decides.
+        const auto at = impact + milliseconds{static_cast<long long>(simTime * 1000.0L)};
+        const auto msOfDay = (at - floor<days>(at)).count();
+        if (msOfDay < 2 || msOfDay > 86400000 - 2)
+            continue;
+        const year_month_day ymd{floor<days>(at)};
+        const auto hour = duration_cast<hours>(at - floor<days>(at)).count();
+        const DateTexts texts = DateTextsOf(MjdAt(simTime));
+        ASSERT_EQ(texts.day, std::to_string(static_cast<unsigned>(ymd.day()))) << "step " << step;
+        ASSERT_EQ(texts.month, std::to_string(static_cast<unsigned>(ymd.month())))
+            << "step " << step;
+        ASSERT_EQ(texts.year, std::to_string(static_cast<int>(ymd.year()))) << "step " << step;
+        ASSERT_EQ(HourOfDay(simTime), hour) << "step " << step;
+    }
+}
+
+TEST(Calendar, MeeusConversionOfKnownJulianDays) {
+    struct Row {
+        const char* name;
+        double mjd;
+        CalendarDate expected;
+    };
+    // MJD 51544 is 2000-01-01 0h, MJD 0 is 1858-11-17 and MJD 15078 is 1900-02-28 (published
+    // epochs); MJD 59848.96806 is the impact.
+    const Row rows[] = {
+        {"J2000", 51544.0, {1.0, 1, 2000}},
+        {"MJD origin", 0.0, {17.0, 11, 1858}},
+        {"impact", 59848.96806, {26.0, 9, 2022}},
+        {"1900 not a leap year", 15078.0, {28.0, 2, 1900}},
+        {"day after 28.2.1900", 15079.0, {1.0, 3, 1900}},
+        {"2000 a leap year", 51603.0, {29.0, 2, 2000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CalendarDateOfMjd(row.mjd), row.expected);
+    }
+}
+
+TEST(Formatting, GeneralFloatText) {
+    EXPECT_EQ(FormatGeneral(26.0), "26");
+    EXPECT_EQ(FormatGeneral(1.0), "1");
+    EXPECT_EQ(FormatGeneral(1.5), "1.5");
+    EXPECT_EQ(FormatGeneral(-3.0), "-3");
+}
+
+} // namespace
