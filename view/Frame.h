@@ -8,13 +8,16 @@
 #include "RgbImage.h"
 
 #include <cstdint>
+#include <vector>
 
 // The off-screen frame, 640x640, and the background every composition starts from (one of the
 // three pictures, referred to, never copied).
 extern RgbImage Frame;
 extern const RgbImage* Background;
 
-// Creates Frame with the given size and copies `background` into it. Presents nothing.
+// Creates Frame with the given size, makes `background` the Background and copies it into Frame.
+// Presents nothing. Frame's pixel buffer is allocated here and never again: a view that wraps
+// Frame.pixels.data() without copying stays valid until the next CreateFrame.
 void CreateFrame(int width, int height, const RgbImage& background);
 
 // Which picture and view tilt the two option groups select:
@@ -30,12 +33,29 @@ struct BackgroundChoice {
 };
 BackgroundChoice ChooseBackground(bool curvesShown, bool tilted);
 
-// Copies *Background into Frame at (0, 0), overwriting all of it.
+// Copies *Background into Frame at (0, 0), overwriting all of it (both are 640x640; a picture of
+// another size would be clipped to Frame, as a canvas draws it). Does nothing without a Background.
 void CopyBackgroundToFrame();
 
 // Draws one moon marker into Frame: a ring two pixels wide (radii 14 and 13 pixels) about `centre`,
-// hidden (painted DiscGrey) where its outer point lies behind the primary.
+// hidden (painted DiscGrey) where its outer point lies behind the primary. The ring's pixels are
+// written in MarkerRing() order, outer then inner pixel of each angle; a pixel outside Frame is
+// never written.
 void DrawMoon(ScreenPoint centre, Pixel colour);
+
+// One angle s of the marker ring: the offsets from the centre [pixel] of its outer and inner pixel,
+//   outer = (round(sin s * 14), round(cos s * 14)),  inner = (round(sin s * 13), round(cos s * 13))
+// rounded half to even.
+struct RingStep {
+    ScreenPoint outer;
+    ScreenPoint inner;
+    friend bool operator==(RingStep, RingStep) = default;
+};
+
+// The ring in drawing order: s = 0, 0.02, ..., 6.28 (315 angles, 630 writes on 181 distinct
+// pixels), starting straight below the centre and running counter-clockwise on the screen. Computed
+// once.
+const std::vector<RingStep>& MarkerRing();
 
 // A composition: the background, then the blue pre-impact marker, then the red post-impact marker
 // over it (each only if asked for), then PresentFrame.

@@ -1,0 +1,34 @@
+// The display layer's two costs: one composition, as the run loop asks for one every 500 steps
+// (the background copied into Frame, two markers drawn), and the generation of each background,
+// which the window does once at start-up.
+
+#include "Backgrounds.h"
+#include "Frame.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_ComposeFrame(benchmark::State& state) {
+    const RgbImage background = MakeBackground(BackgroundKind::CurvesTilted);
+    CreateFrame(SceneSize, SceneSize, background);
+    // Tilted view, the red moon partly behind the primary: both the drawn and the hidden branch.
+    const ScreenPoint preImpact{365, 194};
+    const ScreenPoint postImpact{272, 248};
+    for (auto _ : state) {
+        ComposeFrame(true, preImpact, true, postImpact);
+        benchmark::DoNotOptimize(Frame.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MakeBackground(benchmark::State& state) {
+    const BackgroundKind kind = BackgroundKinds[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(NameOf(kind));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeBackground(kind));
+}
+BENCHMARK(BM_MakeBackground)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace

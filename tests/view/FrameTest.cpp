@@ -1,0 +1,319 @@
+// Frame composition: the choice of background, the marker ring with its occlusion rule, the order
+// of a composition and its presentation.
+
+#include "Frame.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+std::string text(ScreenPoint p) {
+    std::ostringstream out;
+    out << '(' << p.x << ", " << p.y << ')';
+    return out.str();
+}
+
+// The pixels where Frame differs from `background`.
+PixelSet changedPixels(const RgbImage& background) {
+    PixelSet changed;
+    for (int y = 0; y < Frame.height; ++y)
+        for (int x = 0; x < Frame.width; ++x)
+            if (Frame.at(x, y) != background.at(x, y))
+                changed.insert({x, y});
+    return changed;
+}
+
+int countInFrame(Pixel colour) {
+    int n = 0;
+    for (const Pixel p : Frame.pixels)
+        n += p == colour;
+    return n;
+}
+
+// The ring's pixels about `centre` that lie in a 640x640 frame, computed in 64 bits so that any
+// centre is safe.
+PixelSet ringPixelsInFrame(ScreenPoint centre) {
+    PixelSet pixels;
+    const auto add = [&](ScreenPoint offset) {
+        const std::int64_t x = std::int64_t{centre.x} + offset.x;
+        const std::int64_t y = std::int64_t{centre.y} + offset.y;
+        if (x >= 0 && y >= 0 && x < SceneSize && y < SceneSize)
+            pixels.insert({static_cast<int>(x), static_cast<int>(y)});
+    };
+    for (const RingStep& step : MarkerRing()) {
+        add(step.outer);
+        add(step.inner);
+    }
+    return pixels;
+}
+
+// Each test starts from a white 640x640 background, so that every marker pixel shows, and with no
+// present hook installed.
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CreateFrame(SceneSize, SceneSize, white);
+        SetPresentHook(nullptr);
+    }
+    void TearDown() override { SetPresentHook(nullptr); }
+
+    const RgbImage white{SceneSize, SceneSize, White};
+};
+
+// --- Choice of background ---
+
+TEST(ChooseBackground, followsTheOptionTable) {
+    // curves shown, tilted -> picture, tilt [degrees]
+    const struct {
+        bool curvesShown, tilted;
+        BackgroundChoice expected;
+    } rows[] = {
+        {true, false, {BackgroundKind::CurvesFaceOn, 90}},
+        {false, false, {BackgroundKind::DiscOnly, 90}},
+        {true, true, {BackgroundKind::CurvesTilted, 12}},
+        {false, true, {BackgroundKind::DiscOnly, 12}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("curves ") + (row.curvesShown ? "yes" : "no") + ", tilted " +
+                     (row.tilted ? "yes" : "no"));
+        const BackgroundChoice actual = ChooseBackground(row.curvesShown, row.tilted);
+        EXPECT_EQ(actual.picture, row.expected.picture)
+            << NameOf(actual.picture) << ", expected " << NameOf(row.expected.picture);
+        EXPECT_EQ(actual.tilt, row.expected.tilt);
+    }
+}
+
+// --- The marker ring ---
+
+TEST(MarkerRing, has315AnglesOn181DistinctPixels) {
+    const std::vector<RingStep>& ring = MarkerRing();
+    ASSERT_EQ(ring.size(), 315u) << "s = 0, 0.02, ..., 6.28: 630 pixel writes";
+    PixelSet outer;
+    PixelSet inner;
+    for (const RingStep& step : ring) {
+        outer.insert({step.outer.x, step.outer.y});
+        inner.insert({step.inner.x, step.inner.y});
+    }
+    PixelSet all = outer;
+    all.insert(inner.begin(), inner.end());
+    EXPECT_EQ(outer.size(), 108u);
+    EXPECT_EQ(inner.size(), 94u);
+    EXPECT_EQ(outer.size() + inner.size() - all.size(), 21u) << "offsets both outer and inner";
+    EXPECT_EQ(all.size(), 181u);
+}
+
+TEST(MarkerRing, startsBelowTheCentreAndRunsCounterClockwise) {
+    const std::vector<RingStep>& ring = MarkerRing();
+    ASSERT_EQ(ring.size(), 315u);
+    // index = s / 0.02 -> outer offset, inner offset; quarter turns fall on s = 1.58, 3.14, 4.72.
+    const struct {
+        std::size_t index;
+        RingStep expected;
+    } rows[] = {
+        {0, {{0, 14}, {0, 13}}},     // the first writes: straight below the centre
+        {79, {{14, 0}, {13, 0}}},    // right
+        {157, {{0, -14}, {0, -13}}}, // above
+        {236, {{-14, 0}, {-13, 0}}}, // left
+        {314, {{0, 14}, {0, 13}}},   // s = 6.28, back below
+    };
+    for (const auto& row : rows) {
+        const RingStep& actual = ring[row.index];
+        EXPECT_EQ(actual, row.expected)
+            << "s = " << row.index * 0.02 << ": outer " << text(actual.outer) << ", inner "
+            << text(actual.inner) << "; expected " << text(row.expected.outer) << ", "
+            << text(row.expected.inner);
+    }
+}
+
+// Rounding each coordinate moves a point by at most sqrt(0.5) pixel from its circle.
+TEST(MarkerRing, pointsLieOnTheirCircles) {
+    const double tolerance = std::sqrt(0.5); // [pixel]
+    for (const RingStep& step : MarkerRing()) {
+        EXPECT_NEAR(std::hypot(step.outer.x, step.outer.y), 14.0, tolerance) << text(step.outer);
+        EXPECT_NEAR(std::hypot(step.inner.x, step.inner.y), 13.0, tolerance) << text(step.inner);
+    }
+}
+
+// --- DrawMoon ---
+
+TEST_F(FrameTest, drawMoonPaintsTheRingInItsColour) {
+    const ScreenPoint centre{570, 320}; // the impact point face-on, far from the primary
+    DrawMoon(centre, PostImpactRed);
+    EXPECT_EQ(changedPixels(white), ringPixelsInFrame(centre));
+    EXPECT_EQ(countInFrame(PostImpactRed), 181);
+    EXPECT_EQ(Frame.at(570, 334), PostImpactRed) << "straight below, outer";
+    EXPECT_EQ(Frame.at(570, 333), PostImpactRed) << "straight below, inner";
+    EXPECT_EQ(Frame.at(570, 320), White) << "a ring, not a disc";
+}
+
+// Tilted view, the red moon partly over the primary's left half. At s = 0 the outer pixel
+// (272, 262) lies at 5668 (squared) from the centre, so it and the inner (272, 261) are grey; at
+// s = 1.58 the outer (286, 248) lies at 6340, so the inner (285, 248) is grey although it lies at
+// 6409, beyond the radius.
+TEST_F(FrameTest, drawMoonHidesWhereTheOuterPointIsBehindThePrimary) {
+    DrawMoon({272, 248}, PostImpactRed);
+    EXPECT_EQ(countInFrame(DiscGrey), 60);
+    EXPECT_EQ(countInFrame(PostImpactRed), 121);
+    for (const ScreenPoint p : {ScreenPoint{272, 262}, ScreenPoint{272, 261}, ScreenPoint{286, 248},
+                                ScreenPoint{285, 248}})
+        EXPECT_EQ(Frame.at(p.x, p.y), DiscGrey) << text(p);
+}
+
+TEST_F(FrameTest, drawMoonHidesOnlyLeftOfTheCentre) {
+    // centre -> grey pixels, marker-coloured pixels. At y = 320 the whole ring lies within the
+    // radius: left of x = 320 it is hidden completely, from x = 320 on it is drawn over the disc.
+    const struct {
+        ScreenPoint centre;
+        int grey, coloured;
+    } rows[] = {
+        {{319, 320}, 181, 0},
+        {{320, 320}, 0, 181},
+        {{320, 240}, 0, 181},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("centre " + text(row.centre));
+        CopyBackgroundToFrame();
+        DrawMoon(row.centre, PreImpactBlue);
+        EXPECT_EQ(countInFrame(DiscGrey), row.grey);
+        EXPECT_EQ(countInFrame(PreImpactBlue), row.coloured);
+    }
+}
+
+// The inner pixel follows its outer point even off the disc. Centre (270, 245) lies on the
+// pre-impact path in the tilted view; at s = 6.18 to 6.24 the outer pixel (269, 259) lies at 6322,
+// is hidden, and the inner pixel (269, 258), at 6445 and just outside the disc, turns grey on
+// white. Along both orbits about 55 pixels of this kind each occur; the hidden outer pixels
+// themselves always lie on the disc.
+TEST_F(FrameTest, innerPixelFollowsItsOuterPointOffTheDisc) {
+    DrawMoon({270, 245}, PreImpactBlue);
+    EXPECT_EQ(Frame.at(269, 259), DiscGrey);
+    EXPECT_TRUE(InDisc(269, 259));
+    EXPECT_EQ(Frame.at(269, 258), DiscGrey);
+    EXPECT_FALSE(InDisc(269, 258));
+}
+
+TEST_F(FrameTest, markersNeverWriteOutsideTheFrame) {
+    // Centres at the extremes of the orbits, on and beyond the frame's border, and absurdly far.
+    const ScreenPoint centres[] = {
+        {70, 70},   {570, 570}, {70, 570},          {570, 70},    {0, 0},       {639, 639},
+        {-13, 320}, {652, 320}, {320, -13},         {320, 652},   {-14, -14},   {653, 653},
+        {-15, 320}, {654, 320}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MAX}, {-100000, 5}};
+    for (const ScreenPoint centre : centres) {
+        SCOPED_TRACE("centre " + text(centre));
+        CopyBackgroundToFrame();
+        DrawMoon(centre, PostImpactRed);
+        // A write past a row's end would show up at the other side of the frame.
+        EXPECT_EQ(changedPixels(white), ringPixelsInFrame(centre));
+        EXPECT_EQ(Frame.pixels.size(), static_cast<std::size_t>(SceneSize * SceneSize));
+    }
+}
+
+// --- Composition ---
+
+TEST_F(FrameTest, redLiesOverBlue) {
+    // After Reset, face-on: both moons at the impact point, the red ring covers the blue exactly.
+    ComposeFrame(true, {570, 320}, true, {570, 320});
+    EXPECT_EQ(countInFrame(PreImpactBlue), 0);
+    EXPECT_EQ(countInFrame(PostImpactRed), 181);
+
+    // Overlapping rings: every pixel of the red ring is red, blue shows only outside it.
+    const ScreenPoint blue{565, 318};
+    const ScreenPoint red{570, 320};
+    ComposeFrame(true, blue, true, red);
+    const PixelSet redRing = ringPixelsInFrame(red);
+    for (const auto& [x, y] : redRing)
+        EXPECT_EQ(Frame.at(x, y), PostImpactRed) << text({x, y});
+    int blueOutsideRed = 0;
+    for (const auto& p : ringPixelsInFrame(blue))
+        blueOutsideRed += redRing.count(p) == 0;
+    EXPECT_GT(blueOutsideRed, 0);
+    EXPECT_LT(blueOutsideRed, 181) << "the rings must overlap for this test";
+    EXPECT_EQ(countInFrame(PreImpactBlue), blueOutsideRed);
+}
+
+TEST_F(FrameTest, eachMarkerOnlyIfAskedFor) {
+    // drawn pre, drawn post -> blue pixels, red pixels (the rings far apart)
+    const struct {
+        bool pre, post;
+        int blue, red;
+    } rows[] = {
+        {true, true, 181, 181}, {true, false, 181, 0}, {false, true, 0, 181}, {false, false, 0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("pre ") + (row.pre ? "yes" : "no") + ", post " +
+                     (row.post ? "yes" : "no"));
+        ComposeFrame(row.pre, {70, 320}, row.post, {570, 320});
+        EXPECT_EQ(countInFrame(PreImpactBlue), row.blue);
+        EXPECT_EQ(countInFrame(PostImpactRed), row.red);
+    }
+}
+
+TEST_F(FrameTest, withoutMarkersTheFrameIsTheBackground) {
+    const RgbImage faceOn = MakeBackground(BackgroundKind::CurvesFaceOn);
+    CreateFrame(SceneSize, SceneSize, faceOn);
+    EXPECT_EQ(Background, &faceOn) << "referred to, not copied";
+    EXPECT_EQ(Frame.pixels, faceOn.pixels);
+    ComposeFrame(true, {570, 320}, true, {500, 200});
+    EXPECT_NE(Frame.pixels, faceOn.pixels);
+    ComposeFrame(false, {570, 320}, false, {500, 200});
+    EXPECT_EQ(Frame.pixels, faceOn.pixels);
+}
+
+TEST_F(FrameTest, switchingTheBackgroundShowsItWithoutMarkers) {
+    ComposeFrame(true, {570, 320}, true, {500, 200});
+    const RgbImage disc = MakeBackground(BackgroundKind::DiscOnly);
+    Background = &disc;
+    CopyBackgroundToFrame();
+    EXPECT_EQ(Frame.pixels, disc.pixels);
+}
+
+// The window wraps Frame's buffer without copying, so compositions must never move it.
+TEST_F(FrameTest, compositionsKeepFramesBuffer) {
+    const Pixel* buffer = Frame.pixels.data();
+    ComposeFrame(true, {570, 320}, true, {272, 248});
+    const RgbImage disc = MakeBackground(BackgroundKind::DiscOnly);
+    Background = &disc;
+    ComposeFrame(true, {570, 320}, true, {272, 248});
+    EXPECT_EQ(Frame.pixels.data(), buffer);
+    EXPECT_EQ(Frame.width, SceneSize);
+    EXPECT_EQ(Frame.height, SceneSize);
+}
+
+// --- Presentation ---
+
+int presentCount = 0;
+void countPresent() {
+    ++presentCount;
+}
+
+TEST_F(FrameTest, eachCompositionPresentsOnce) {
+    presentCount = 0;
+    SetPresentHook(&countPresent);
+    CreateFrame(SceneSize, SceneSize, white);
+    CopyBackgroundToFrame();
+    DrawMoon({570, 320}, PostImpactRed);
+    EXPECT_EQ(presentCount, 0) << "only a composition or PresentFrame presents";
+    ComposeFrame(true, {570, 320}, true, {570, 320});
+    EXPECT_EQ(presentCount, 1);
+    ComposeFrame(false, {570, 320}, false, {570, 320});
+    EXPECT_EQ(presentCount, 2);
+    PresentFrame();
+    EXPECT_EQ(presentCount, 3);
+}
+
+TEST_F(FrameTest, presentingWithoutAHookDoesNothing) {
+    PresentFrame();
+    ComposeFrame(true, {570, 320}, true, {570, 320});
+    EXPECT_EQ(countInFrame(PostImpactRed), 181);
+}
+
+} // namespace

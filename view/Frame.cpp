@@ -1,0 +1,111 @@
+#include "Frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+RgbImage Frame;
+const RgbImage* Background = nullptr;
+
+namespace {
+
+PresentHook presentHook = nullptr;
+
+constexpr Extended OuterRadius = 14.0L; // [pixel]
+constexpr Extended InnerRadius = 13.0L; // [pixel]
+constexpr int RingReach = 14;           // no ring pixel lies farther from the centre [pixel]
+
+// round(v), halves to even (lrint in the default rounding mode).
+int roundToPixel(Extended v) {
+    return static_cast<int>(std::lrint(v));
+}
+
+std::vector<RingStep> computeMarkerRing() {
+    std::vector<RingStep> ring;
+    // s is a double, but each sum is formed in extended precision before it is stored back, and
+    // the bound 2*pi is extended: together they fix the count at 315 angles, the last s = 6.28.
+    for (double s = 0.0; 2.0L * Pi > s; s = static_cast<double>(s + 0.02L)) {
+        const SinCos sc = sinCos(s);
+        ring.push_back({{roundToPixel(sc.sin * OuterRadius), roundToPixel(sc.cos * OuterRadius)},
+                        {roundToPixel(sc.sin * InnerRadius), roundToPixel(sc.cos * InnerRadius)}});
+    }
+    return ring;
+}
+
+void setFramePixel(int x, int y, Pixel colour) {
+    if (Frame.contains(x, y))
+        Frame.set(x, y, colour);
+}
+
+} // namespace
+
+void CreateFrame(int width, int height, const RgbImage& background) {
+    Frame = RgbImage(width, height);
+    Background = &background;
+    CopyBackgroundToFrame();
+}
+
+BackgroundChoice ChooseBackground(bool curvesShown, bool tilted) {
+    if (curvesShown && !tilted)
+        return {BackgroundKind::CurvesFaceOn, FaceOnTilt};
+    if (!curvesShown && !tilted)
+        return {BackgroundKind::DiscOnly, FaceOnTilt};
+    if (curvesShown && tilted)
+        return {BackgroundKind::CurvesTilted, TiltedTilt};
+    return {BackgroundKind::DiscOnly, TiltedTilt};
+}
+
+void CopyBackgroundToFrame() {
+    if (Background == nullptr)
+        return;
+    const int width = std::min(Frame.width, Background->width);
+    const int height = std::min(Frame.height, Background->height);
+    for (int y = 0; y < height; ++y) {
+        const auto row =
+            Background->pixels.begin() + static_cast<std::ptrdiff_t>(y) * Background->width;
+        std::copy(row, row + width,
+                  Frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * Frame.width);
+    }
+}
+
+const std::vector<RingStep>& MarkerRing() {
+    static const std::vector<RingStep> ring = computeMarkerRing();
+    return ring;
+}
+
+void DrawMoon(ScreenPoint centre, Pixel colour) {
+    // A centre this far out has no pixel in Frame; leaving early also keeps the offsets below
+    // from overflowing for absurd centres.
+    if (centre.x < -RingReach || centre.y < -RingReach || centre.x >= Frame.width + RingReach ||
+        centre.y >= Frame.height + RingReach)
+        return;
+    // Only a moon left of the centre is behind the primary (in the tilted view). The outer point
+    // decides for both pixels of an angle, so the hidden stretch of the ring ends squarely.
+    const bool leftOfPrimary = centre.x < PictureCentre;
+    for (const RingStep& step : MarkerRing()) {
+        const int xo = centre.x + step.outer.x;
+        const int yo = centre.y + step.outer.y;
+        const Pixel c = leftOfPrimary && WithinPrimaryRadius(xo, yo) ? DiscGrey : colour;
+        setFramePixel(xo, yo, c);
+        setFramePixel(centre.x + step.inner.x, centre.y + step.inner.y, c);
+    }
+}
+
+void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
+                  ScreenPoint postImpact) {
+    CopyBackgroundToFrame();
+    if (drawPreImpact)
+        DrawMoon(preImpact, PreImpactBlue);
+    // Drawn last, so red lies over blue where the two rings overlap.
+    if (drawPostImpact)
+        DrawMoon(postImpact, PostImpactRed);
+    PresentFrame();
+}
+
+void SetPresentHook(PresentHook hook) {
+    presentHook = hook;
+}
+
+void PresentFrame() {
+    if (presentHook != nullptr)
+        presentHook();
+}
