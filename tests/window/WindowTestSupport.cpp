@@ -1,0 +1,121 @@
+#include "WindowTestSupport.h"
+
+#include "Controls.h"
+#include "Frame.h"
+#include "Toolkit.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <utility>
+
+int PresentCount = 0;
+
+namespace {
+
+std::function<void()> PresentWatcher;
+
+void CountingPresent() {
+    ++PresentCount;
+    Form1->PaintBox1->repaint();
+}
+
+void WatchingPresent() {
+    Form1->PaintBox1->repaint();
+    if (PresentWatcher)
+        PresentWatcher();
+}
+
+} // namespace
+
+std::unique_ptr<TForm1> MakeWindow(bool startUp) {
+    TerminateRequested = false;
+    auto form = std::make_unique<TForm1>();
+    if (startUp) {
+        form->showMaximized();
+        form->activateFirstTime();
+    }
+    return form;
+}
+
+void CountPresents() {
+    PresentCount = 0;
+    SetPresentHook(&CountingPresent);
+}
+
+void WatchPresents(std::function<void()> atPresent) {
+    PresentWatcher = std::move(atPresent);
+    SetPresentHook(&WatchingPresent);
+}
+
+QImage FrameImage() {
+    return WrapPixels(Frame).copy();
+}
+
+bool ViewShowsFrame(const TForm1& form) {
+    const QRect seen = form.PaintBox1->visibleRegion().boundingRect();
+    if (seen.width() < 400 || seen.height() < 400)
+        return false;
+    const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
+    QScreen* screen = form.windowHandle()->screen();
+    const QImage shown =
+        screen->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    return shown == WrapPixels(Frame).copy(seen);
+}
+
+std::vector<OffPixel> PixelsOffBackground() {
+    std::vector<OffPixel> off;
+    for (int y = 0; y < Frame.height; ++y)
+        for (int x = 0; x < Frame.width; ++x)
+            if (Frame.at(x, y) != Background->at(x, y))
+                off.push_back({QPoint(x, y), Frame.at(x, y)});
+    return off;
+}
+
+bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour) {
+    for (const OffPixel& pixel : pixels)
+        if (pixel.colour == colour)
+            return true;
+    return false;
+}
+
+bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds) {
+    // A safety net only: a run that the test failed to end would otherwise hang the suite.
+    const QDeadlineTimer deadline(limitSeconds * 1000);
+    bool running = true;
+    bool endedInTime = true;
+    // Each turn posts the next before it calls `tick`, so the next turn comes at the next pass of
+    // whichever event pump runs then, a nested one included (a repeating timer would not fire
+    // again while its own slot is still running). Posted to `context`, the turns still pending
+    // when the run has ended are dropped with it.
+    QObject context;
+    std::function<void()> turn;
+    turn = [&] {
+        if (!running)
+            return;
+        QTimer::singleShot(0, &context, turn);
+        if (deadline.hasExpired()) {
+            running = false;
+            endedInTime = false;
+            Click(form.Button5);
+            return;
+        }
+        tick();
+    };
+    QTimer::singleShot(0, &context, turn);
+    Click(form.Button1); // returns when the run has ended
+    running = false;
+    return endedInTime;
+}
+
+void Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}

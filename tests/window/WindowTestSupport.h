@@ -1,0 +1,48 @@
+#pragma once
+// Fixture and helpers shared by the window tests: a fresh window per test, started up as the
+// program does it, a count of presented frames, and readers for what the view shows.
+
+#include "RgbImage.h"
+#include "Unit1.h"
+
+#include <QImage>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Creates a fresh window (Form1). With `startUp`, shows it maximised and runs the first activation,
+// as the program's start-up does; "Simulation" is not clicked.
+std::unique_ptr<TForm1> MakeWindow(bool startUp);
+
+// Counts presented frames in PresentCount from zero, with a present hook that also paints the
+// drawing area as the window's own hook does. Lasts until the next window is made.
+extern int PresentCount;
+void CountPresents();
+
+// Calls `atPresent` at every presented frame, after it has been painted.
+void WatchPresents(std::function<void()> atPresent);
+
+// Frame as an image (a copy).
+QImage FrameImage();
+
+// Whether the window shows Frame on the drawing area, pixel for pixel, as far as the area can be
+// seen (a small window scrolls part of it away): the window's backing store, read back. False when
+// less than 400 x 400 pixels of it can be seen.
+bool ViewShowsFrame(const TForm1& form);
+
+// The pixels in which Frame differs from the background it was composed on.
+struct OffPixel {
+    QPoint at;
+    Pixel colour;
+};
+std::vector<OffPixel> PixelsOffBackground();
+bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour);
+
+// Clicks "Start" and, while the run lasts, calls `tick` at every pass of the event pump (normally
+// once per step). `tick` ends the run (Reset, Ende, a close); a run still going after
+// `limitSeconds` is reset, and the return value is false.
+bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds = 30);
+
+void Click(QWidget* widget);

@@ -1,0 +1,114 @@
+#include "Controls.h"
+
+#include "Frame.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <qdrawutil.h>
+
+#include <utility>
+
+QFont FontOf(FontKey key) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(key == FontKey::W ? 11 : 13);
+    font.setBold(key == FontKey::L || key == FontKey::D);
+    return font;
+}
+
+void ApplyFont(QWidget* widget, FontKey key) {
+    widget->setFont(FontOf(key));
+    const bool white = key == FontKey::L || key == FontKey::O;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
+    widget->setPalette(palette);
+}
+
+void TabStopWhileChecked(QAbstractButton* button) {
+    const auto follow = [button](bool checked) {
+        button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    follow(button->isChecked());
+    QObject::connect(button, &QAbstractButton::toggled, button, follow);
+}
+
+QImage WrapPixels(const RgbImage& image) {
+    // The pixels are 0xFFRRGGBB words, exactly what Format_RGB32 reads.
+    return QImage(image.bytes(), image.width, image.height, image.bytesPerLine(),
+                  QImage::Format_RGB32);
+}
+
+// --- Panel ---
+
+Panel::Panel(QWidget* parent, const QColor& colour) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colour);
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void Panel::setSunkenFrameAround(QWidget* child) {
+    framed_ = child;
+    update();
+}
+
+void Panel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!framed_)
+        return;
+    QPainter painter(this);
+    qDrawShadePanel(&painter, framed_->geometry().adjusted(-1, -1, 1, 1), palette(), true, 1);
+}
+
+// --- PictureBox ---
+
+PictureBox::PictureBox(QWidget* parent, RgbImage picture)
+    : QWidget(parent), picture_(std::move(picture)) {}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    if (picture_.pixels.empty())
+        return;
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.drawImage(area.topLeft(), WrapPixels(picture_), area);
+}
+
+// --- PaintBox ---
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+    // Every pixel comes from Frame: nothing behind the area needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PaintBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    if (Frame.pixels.empty()) {
+        painter.fillRect(area, ViewColour);
+        return;
+    }
+    painter.drawImage(area.topLeft(), WrapPixels(Frame), area);
+}
+
+// --- EditField ---
+
+EditField::EditField(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    // Keeps the text clear of the border drawn over the field's outermost pixels.
+    setTextMargins(1, 1, 1, 1);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    setPalette(palette);
+}
+
+void EditField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

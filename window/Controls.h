@@ -1,0 +1,98 @@
+#pragma once
+// The window's own kinds of control, where the toolkit's standard widgets do not look or behave as
+// the window needs: bevelled panels, picture boxes that show a picture unscaled at the top-left,
+// the drawing area the frames are presented on, and flat edit fields. Also the window's four fonts.
+
+#include "RgbImage.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+// The window's colours.
+inline const QColor WindowColour{65, 65, 65}; // the window's ground
+inline const QColor PanelColour{60, 60, 60};  // side panel, option groups, info panel
+inline const QColor ViewColour{255, 255, 255};
+
+// The four fonts of the window, all "Liberation Sans" at fixed pixel sizes so that every text keeps
+// the size the layout was made for, whatever the display's DPI:
+//   W  11 px regular, black   (the window's own font)
+//   L  13 px bold,    white   (labels)
+//   O  13 px regular, white   (option buttons, check boxes)
+//   D  13 px bold,    black   (default buttons, date readouts)
+enum class FontKey { W, L, O, D };
+QFont FontOf(FontKey key);
+// Gives `widget` the font and its text colour; children without a font of their own inherit both.
+void ApplyFont(QWidget* widget, FontKey key);
+
+// Makes a radio button a tab stop only while it is selected, so that Tab enters an option group
+// at its selected button and leaves it with the next Tab; the arrow keys move within the group.
+void TabStopWhileChecked(QAbstractButton* button);
+
+// A panel: a plain coloured area with a raised bevel one pixel wide along its edge and no caption.
+class Panel : public QFrame {
+    Q_OBJECT
+
+public:
+    Panel(QWidget* parent, const QColor& colour);
+
+    // Draws a sunken frame one pixel wide on this panel around `child`'s rectangle (the speed bar
+    // has no frame of its own).
+    void setSunkenFrameAround(QWidget* child);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QWidget> framed_;
+};
+
+// A picture box: shows its picture at the picture's own size with the two top-left corners
+// together; where the box is larger than the picture, its parent shows through.
+class PictureBox : public QWidget {
+    Q_OBJECT
+
+public:
+    PictureBox(QWidget* parent, RgbImage picture);
+
+    const RgbImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    RgbImage picture_;
+};
+
+// The drawing area of the view. Every paint, whether asked for by the program (PresentFrame) or by
+// the window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto
+// it unscaled at (0, 0): Frame is the only copy of what the area shows.
+class PaintBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaintBox(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A single-line edit field with a flat black border one pixel wide instead of the sunken frame,
+// white ground and black text.
+class EditField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit EditField(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.
+QImage WrapPixels(const RgbImage& image);

@@ -1,0 +1,40 @@
+#include "Toolkit.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLatin1StringView>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+bool TerminateRequested = false;
+
+void SetText(QLineEdit* edit, std::string_view text) {
+    // text() hands out a shared copy and the comparison with a Latin-1 view allocates nothing.
+    const QLatin1StringView wanted(text.data(), static_cast<qsizetype>(text.size()));
+    if (edit->text() == wanted)
+        return;
+    edit->setText(QString(wanted));
+}
+
+void SetVisible(QWidget* widget, bool visible) {
+    // isHidden() is the widget's own state; isVisible() would also depend on its ancestors.
+    if (widget->isHidden() == !visible)
+        return;
+    widget->setVisible(visible);
+}
+
+void ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitMessages() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void Terminate() {
+    TerminateRequested = true;
+    // Does nothing unless the application's event loop runs; then that loop ends once control is
+    // back in it, after any run in progress has returned.
+    QCoreApplication::quit();
+}

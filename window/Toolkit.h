@@ -1,0 +1,32 @@
+#pragma once
+// The few services the window code needs from the toolkit beyond its standard controls, in one
+// place: a text setter and a visibility setter that do nothing when nothing changes, the event pump
+// the run loop calls after every step, and the program's terminate request.
+
+#include <string_view>
+
+class QLineEdit;
+class QWidget;
+
+// Shows `text` (ASCII) in `edit` unless the field already shows exactly that. The run rewrites all
+// four readouts on every step, so an unchanged text must cost no more than the comparison: setting
+// the same text again would still clear the selection, move the cursor, drop the undo history and
+// schedule a repaint.
+void SetText(QLineEdit* edit, std::string_view text);
+
+// Shows or hides `widget` unless it already is in that state.
+void SetVisible(QWidget* widget, bool visible);
+
+// Handles every event pending for the program (input, repaints, timers, close requests) and returns
+// when none is left. Handlers run nested inside it.
+void ProcessMessages();
+
+// Waits until at least one event arrives and handles it with everything else pending. The paused
+// run loop calls this instead of ProcessMessages so that it sleeps instead of spinning a core.
+void WaitMessages();
+
+// The program's terminate request. Closing the main window sets it and asks the application to
+// quit; a quit request only takes effect once the application's event loop runs, so start-up reads
+// the flag to skip the event loop when the window was closed before it began.
+extern bool TerminateRequested;
+void Terminate();
