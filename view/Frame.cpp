@@ -12,7 +12,8 @@ PresentHook presentHook = nullptr;
 
 constexpr Extended OuterRadius = 14.0L; // [pixel]
 constexpr Extended InnerRadius = 13.0L; // [pixel]
-constexpr int RingReach = 14;           // no ring pixel lies farther from the centre [pixel]
+// No ring pixel lies farther from the centre along either axis [pixel].
+constexpr int RingReach = static_cast<int>(OuterRadius);
 
 // round(v), halves to even (lrint in the default rounding mode).
 int roundToPixel(Extended v) {
