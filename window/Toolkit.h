@@ -9,9 +9,9 @@ class QLineEdit;
 class QWidget;
 
 // Shows `text` (ASCII) in `edit` unless the field already shows exactly that. The run rewrites all
-// four readouts on every step, so an unchanged text must cost no more than the comparison: setting
-// the same text again would still clear the selection, move the cursor, drop the undo history and
-// schedule a repaint.
+// four readouts on every step, so an unchanged text must cost no more than the comparison; and
+// setting the same text again would still clear the selection, move the cursor to the end and drop
+// the undo history of a field the user is typing in.
 void SetText(QLineEdit* edit, std::string_view text);
 
 // Shows or hides `widget` unless it already is in that state.

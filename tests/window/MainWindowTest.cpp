@@ -144,6 +144,7 @@ private slots:
     void textSetter_data();
     void textSetter();
     void textSetterCausesNoRepaint();
+    void typingIntoReadouts();
     void startUp();
     void firstActivationRunsOnce();
     void infoAndSimulation();
@@ -342,23 +343,33 @@ void MainWindowTest::tabOrder() {
 
 void MainWindowTest::optionGroups_data() {
     QTest::addColumn<QString>("clicked");
+    QTest::addColumn<int>("arrowKey");    // 0: a mouse click; else this key on the selected button
     QTest::addColumn<int>("handlerRuns"); // frames presented: each handler presents one
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<int>("tilt");
     QTest::addColumn<QString>("background");
     // Selections at start: "ja", "nicht gekippt" (Image1, face-on).
-    QTest::newRow("nein") << "RadioButton2" << 1 << QStringList{"RadioButton2", "RadioButton3"}
+    QTest::newRow("nein") << "RadioButton2" << 0 << 1 << QStringList{"RadioButton2", "RadioButton3"}
                           << 90 << "Image2";
-    QTest::newRow("gekippt") << "RadioButton4" << 1 << QStringList{"RadioButton1", "RadioButton4"}
-                             << 12 << "Image4";
+    QTest::newRow("gekippt") << "RadioButton4" << 0 << 1
+                             << QStringList{"RadioButton1", "RadioButton4"} << 12 << "Image4";
     QTest::newRow("ja, already selected")
-        << "RadioButton1" << 0 << QStringList{"RadioButton1", "RadioButton3"} << 90 << "Image1";
+        << "RadioButton1" << 0 << 0 << QStringList{"RadioButton1", "RadioButton3"} << 90
+        << "Image1";
     QTest::newRow("nicht gekippt, already selected")
-        << "RadioButton3" << 0 << QStringList{"RadioButton1", "RadioButton3"} << 90 << "Image1";
+        << "RadioButton3" << 0 << 0 << QStringList{"RadioButton1", "RadioButton3"} << 90
+        << "Image1";
+    QTest::newRow("arrow key to nein")
+        << "RadioButton1" << int(Qt::Key_Right) << 1 << QStringList{"RadioButton2", "RadioButton3"}
+        << 90 << "Image2";
+    QTest::newRow("arrow key to gekippt")
+        << "RadioButton3" << int(Qt::Key_Down) << 1 << QStringList{"RadioButton1", "RadioButton4"}
+        << 12 << "Image4";
 }
 
 void MainWindowTest::optionGroups() {
     QFETCH(QString, clicked);
+    QFETCH(int, arrowKey);
     QFETCH(int, handlerRuns);
     QFETCH(QStringList, selected);
     QFETCH(int, tilt);
@@ -367,7 +378,14 @@ void MainWindowTest::optionGroups() {
     Click(form->Button6);
     CountPresents();
 
-    Click(find(clicked.toUtf8().constData()));
+    QWidget* button = find(clicked.toUtf8().constData());
+    if (arrowKey != 0) {
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key(arrowKey));
+    } else {
+        Click(button);
+    }
 
     QCOMPARE(PresentCount, handlerRuns);
     QStringList actual;
@@ -465,6 +483,18 @@ void MainWindowTest::textSetterCausesNoRepaint() {
     SetText(form->Edit2, "27"); // the counter does see a real change
     QCoreApplication::processEvents();
     QVERIFY(counter.paints > 0);
+}
+
+// The hour field takes typing until the next Reset (or step); the date fields take none.
+void MainWindowTest::typingIntoReadouts() {
+    form = MakeWindow(true);
+    Click(form->Button6);
+    QTest::keyClicks(form->Edit2, QStringLiteral("1"));
+    QCOMPARE(form->Edit2->text(), QStringLiteral("26"));
+    QTest::keyClicks(form->Edit1, QStringLiteral("1"));
+    QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  231"));
+    Click(form->Button5);
+    QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  23"));
 }
 
 // What the program shows once started: the info panel over everything, the readouts and the reset

@@ -277,7 +277,7 @@ void RunLoopTest::optionChangeDuringRun() {
 // A Start during a run starts it afresh without nesting a second loop: many Start clicks, each in
 // a different step, leave the stack where it was, and the run carries on from the impact instant.
 void RunLoopTest::startDuringRunStartsAfresh() {
-    constexpr int Clicks = 300;
+    constexpr int Clicks = 1000;
     int clicks = 0;
     std::uintptr_t lowest = std::numeric_limits<std::uintptr_t>::max();
     std::uintptr_t highest = 0;
@@ -290,8 +290,8 @@ void RunLoopTest::startDuringRunStartsAfresh() {
         highest = std::max(highest, depth);
         if (clicks < Clicks) {
             if (StepCount >= 2) { // the run has moved on since the last Start
+                ++clicks;         // first: a nested run would not return from the click
                 Click(form->Button1);
-                ++clicks;
             }
         } else if (stepsAfterLastStart < 0) {
             stepsAfterLastStart = StepCount;
@@ -317,7 +317,7 @@ void RunLoopTest::compositionsPast32Bits() {
             compositions.clear();
             StepCount = Jump;
             jumped = true;
-        } else if (StepCount >= Jump + 1100) {
+        } else if (StepCount >= Jump + 1100 || StepCount < Jump) { // a counter that wrapped
             Click(form->Button5);
         }
     }));
