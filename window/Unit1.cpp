@@ -56,17 +56,15 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+template <class Widget> Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
     widget->setObjectName(Text(name));
-    widget->setGeometry(left, top, width, height);
+    widget->setGeometry(geometry);
     return widget;
 }
 
 Panel* MakePanel(QWidget* parent, const char* name, QRect geometry, const QColor& colour,
                  FontKey font) {
-    auto* panel = Place(new Panel(parent, colour), name, geometry.x(), geometry.y(),
-                        geometry.width(), geometry.height());
+    auto* panel = Place(new Panel(parent, colour), name, geometry);
     ApplyFont(panel, font);
     return panel;
 }
@@ -84,12 +82,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const ch
 
 QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const char* text,
                         FontKey font) {
-    auto* button = Place(new QPushButton(Text(text), parent), name, geometry.x(), geometry.y(),
-                         geometry.width(), geometry.height());
+    auto* button = Place(new QPushButton(Text(text), parent), name, geometry);
     ApplyFont(button, font);
-    // Space and Enter click it when it has the focus, as with any push button; Enter must not also
-    // click a default button elsewhere.
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -104,8 +98,7 @@ void WidenToCaption(QAbstractButton* button) {
 
 QRadioButton* MakeRadioButton(QWidget* parent, const char* name, QRect geometry, const char* text,
                               bool checked) {
-    auto* button = Place(new QRadioButton(Text(text), parent), name, geometry.x(), geometry.y(),
-                         geometry.width(), geometry.height());
+    auto* button = Place(new QRadioButton(Text(text), parent), name, geometry);
     ApplyFont(button, FontKey::O);
     button->setChecked(checked);
     TabStopWhileChecked(button);
@@ -114,8 +107,7 @@ QRadioButton* MakeRadioButton(QWidget* parent, const char* name, QRect geometry,
 }
 
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const char* text) {
-    auto* box = Place(new QCheckBox(Text(text), parent), name, geometry.x(), geometry.y(),
-                      geometry.width(), geometry.height());
+    auto* box = Place(new QCheckBox(Text(text), parent), name, geometry);
     ApplyFont(box, FontKey::O);
     box->setChecked(true);
     WidenToCaption(box);
@@ -124,8 +116,7 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const
 
 EditField* MakeEdit(QWidget* parent, const char* name, QRect geometry, const char* text,
                     FontKey font, bool readOnly) {
-    auto* edit = Place(new EditField(parent), name, geometry.x(), geometry.y(), geometry.width(),
-                       geometry.height());
+    auto* edit = Place(new EditField(parent), name, geometry);
     ApplyFont(edit, font);
     edit->setText(Text(text));
     edit->setReadOnly(readOnly);
@@ -227,7 +218,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scrollArea_);
 
     buildComponents();
-    setTabOrder();
+    orderTabStops();
     connectHandlers();
     SetPresentHook(&PresentOnPaintBox);
     placeRestoredWindow();
@@ -249,13 +240,13 @@ void TForm1::buildComponents() {
 
     Panel1 = MakePanel(client_, "Panel1", {16, 16, 640, 640}, ViewColour, W);
     Image1 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::CurvesFaceOn)), "Image1",
-                   0, 0, 640, 640);
-    Image2 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::DiscOnly)), "Image2", 0, 0,
-                   640, 640);
+                   {0, 0, 640, 640});
+    Image2 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::DiscOnly)), "Image2",
+                   {0, 0, 640, 640});
     Image2->hide();
     Image4 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::CurvesTilted)), "Image4",
-                   0, 0, 640, 640);
-    PaintBox1 = Place(new PaintBox(Panel1), "PaintBox1", 0, 0, 640, 640);
+                   {0, 0, 640, 640});
+    PaintBox1 = Place(new PaintBox(Panel1), "PaintBox1", {0, 0, 640, 640});
 
     Panel2 = MakePanel(client_, "Panel2", {664, 16, 257, 641}, PanelColour, W);
     Label1 = MakeLabel(Panel2, "Label1", 44, 438, "Tag", L);
@@ -278,7 +269,7 @@ void TForm1::buildComponents() {
     Edit3 = MakeEdit(Panel2, "Edit3", {104, 456, 57, 22}, "", D, true);
     Edit4 = MakeEdit(Panel2, "Edit4", {176, 456, 57, 22}, "", D, true);
 
-    ScrollBar1 = Place(new QScrollBar(Qt::Horizontal, Panel2), "ScrollBar1", 28, 552, 205, 12);
+    ScrollBar1 = Place(new QScrollBar(Qt::Horizontal, Panel2), "ScrollBar1", {28, 552, 205, 12});
     ScrollBar1->setRange(1, 100);
     ScrollBar1->setValue(25);
     // An arrow click and a click on the track beside the thumb both move the speed by one unit.
@@ -307,18 +298,18 @@ void TForm1::buildComponents() {
 
     Panel6 = MakePanel(client_, "Panel6", {16, 16, 986, 641}, PanelColour, W);
     const JpegDecodeResult infoPage = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
-    Image5 = Place(new PictureBox(Panel6, infoPage.image), "Image5", 0, 32, 986, 536);
+    Image5 = Place(new PictureBox(Panel6, infoPage.image), "Image5", {0, 32, 986, 536});
     Button6 = MakeButton(Panel6, "Button6", {424, 584, 113, 33}, "Simulation", D);
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
 // selected (TabStopWhileChecked), and hidden controls are passed over.
-void TForm1::setTabOrder() {
-    const QWidget* order[] = {Button1,      Button4,   Button3,   Button2, Button5,    RadioButton1,
+void TForm1::orderTabStops() {
+    QWidget* const order[] = {Button1,      Button4,   Button3,   Button2, Button5,    RadioButton1,
                               RadioButton2, Edit2,     Edit3,     Edit4,   ScrollBar1, RadioButton3,
                               RadioButton4, CheckBox1, CheckBox2, Edit1,   Button7,    Button6};
     for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::connectHandlers() {

@@ -97,7 +97,7 @@ protected:
 
 private:
     void buildComponents();
-    void setTabOrder();
+    void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();
 
