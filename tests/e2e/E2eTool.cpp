@@ -1,0 +1,197 @@
+// Helper for the real-window tests: computes, with the program's own libraries, what the window
+// must show, compares it with screenshots, and sends the window system's close request.
+//
+//   e2e_tool info-page <out.ppm>                      the decoded info page
+//   e2e_tool reset-frame <curves 0|1> <tilted 0|1> <out.ppm>
+//                                                     the frame Reset composes
+//   e2e_tool same <a.ppm> <b.ppm>                      exit 0 when both pictures are identical
+//   e2e_tool find-run-frame <view.ppm> <day> <month> <year> <hour text> <max steps>
+//       finds the composition of a run at speed 25 (both moons, face-on with curves) that the
+//       view shows, and checks that the readouts belong to a step between that composition and
+//       the next one
+//   e2e_tool close-request <window id>                 WM_DELETE_WINDOW, as a window manager's
+//                                                     close box sends it
+
+#include "Backgrounds.h"
+#include "Frame.h"
+#include "JpegDecoder.h"
+#include "MissionClock.h"
+#include "OrbitModel.h"
+#include "Pictures.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+bool writePpm(const std::string& path, const RgbImage& image) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+    for (const Pixel p : image.pixels) {
+        const char rgb[3] = {static_cast<char>(RedOf(p)), static_cast<char>(GreenOf(p)),
+                             static_cast<char>(BlueOf(p))};
+        out.write(rgb, 3);
+    }
+    return static_cast<bool>(out);
+}
+
+// Reads a binary PPM (P6, maxval 255) as ImageMagick writes it.
+bool readPpm(const std::string& path, RgbImage& image) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    if (!(in >> magic >> width >> height >> maxval) || magic != "P6" || maxval != 255 ||
+        width <= 0 || height <= 0 || width > 10000 || height > 10000)
+        return false;
+    in.get();
+    image = RgbImage(width, height);
+    for (Pixel& p : image.pixels) {
+        unsigned char rgb[3];
+        if (!in.read(reinterpret_cast<char*>(rgb), 3))
+            return false;
+        p = Rgb(rgb[0], rgb[1], rgb[2]);
+    }
+    return true;
+}
+
+long countDifferences(const RgbImage& a, const RgbImage& b) {
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    long differences = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        differences += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+    return differences;
+}
+
+RgbImage resetFrame(bool curves, bool tilted) {
+    const BackgroundChoice choice = ChooseBackground(curves, tilted);
+    static RgbImage background;
+    background = MakeBackground(choice.picture);
+    CreateFrame(SceneSize, SceneSize, background);
+    SetUpOrbits();
+    OrbitRadius(PreImpactOrbit);
+    OrbitRadius(PostImpactOrbit);
+    ComposeFrame(true, ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, choice.tilt), true,
+                 ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, choice.tilt));
+    return Frame;
+}
+
+int findRunFrame(const RgbImage& view, const std::string& day, const std::string& month,
+                 const std::string& year, const std::string& hour, long maxSteps) {
+    const RgbImage background = MakeBackground(BackgroundKind::CurvesFaceOn);
+    CreateFrame(SceneSize, SceneSize, background);
+    SetUpOrbits();
+    const Extended timeStep = 25 * 0.004L; // the speed bar's start position
+    Extended simTime = 0.0L;
+    long found = -1;
+    for (long step = 1; step <= maxSteps; ++step) {
+        // The readouts of a step show the time at its start.
+        if (found > 0) {
+            const DateTexts& date = DateTextsOf(MjdAt(simTime));
+            if (date.day == day && date.month == month && date.year == year &&
+                HourText(simTime) == hour) {
+                std::cout << "view shows the composition of step " << found
+                          << "; readouts match step " << step << '\n';
+                return 0;
+            }
+            if (step >= found + 500)
+                break;
+        }
+        StepOrbit(PreImpactOrbit, timeStep);
+        const ScreenPoint p1 = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, FaceOnTilt);
+        StepOrbit(PostImpactOrbit, timeStep);
+        const ScreenPoint p2 = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, FaceOnTilt);
+        if (found < 0 && step % 500 == 0) {
+            ComposeFrame(true, p1, true, p2);
+            if (countDifferences(Frame, view) == 0) {
+                found = step;
+                // This step's own readouts count too: they were written before its composition.
+                const DateTexts& date = DateTextsOf(MjdAt(simTime));
+                if (date.day == day && date.month == month && date.year == year &&
+                    HourText(simTime) == hour) {
+                    std::cout << "view shows the composition of step " << found
+                              << "; readouts match that step\n";
+                    return 0;
+                }
+            }
+        }
+        simTime += timeStep;
+    }
+    if (found < 0)
+        std::cerr << "no composition of the first " << maxSteps << " steps matches the view\n";
+    else
+        std::cerr << "the view shows step " << found << " but the readouts " << day << '.' << month
+                  << '.' << year << " '" << hour << "' belong to no step up to " << found + 499
+                  << '\n';
+    return 1;
+}
+
+int closeRequest(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "cannot open the display\n";
+        return 1;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int usage() {
+    std::cerr << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|close-request ...\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "info-page" && argc == 3) {
+        const JpegDecodeResult page = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+        return page.ok() && writePpm(argv[2], page.image) ? 0 : 1;
+    }
+    if (command == "reset-frame" && argc == 5)
+        return writePpm(argv[4],
+                        resetFrame(std::string(argv[2]) == "1", std::string(argv[3]) == "1"))
+                   ? 0
+                   : 1;
+    if (command == "same" && argc == 4) {
+        RgbImage a, b;
+        if (!readPpm(argv[2], a) || !readPpm(argv[3], b)) {
+            std::cerr << "cannot read the pictures\n";
+            return 1;
+        }
+        const long differences = countDifferences(a, b);
+        if (differences != 0) {
+            std::cerr << "pictures differ: " << differences << " pixels (" << a.width << 'x'
+                      << a.height << " vs " << b.width << 'x' << b.height << ")\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "find-run-frame" && argc == 8) {
+        RgbImage view;
+        if (!readPpm(argv[2], view)) {
+            std::cerr << "cannot read " << argv[2] << '\n';
+            return 1;
+        }
+        return findRunFrame(view, argv[3], argv[4], argv[5], argv[6], std::atol(argv[7]));
+    }
+    if (command == "close-request" && argc == 3)
+        return closeRequest(std::strtoul(argv[2], nullptr, 0));
+    return usage();
+}
