@@ -172,7 +172,7 @@ void RunLoop() {
 // --- Routines reaching the window through Form1 ---
 
 void ShowDate(double mjd) {
-    const DateTexts texts = DateTextsOf(mjd);
+    const DateTexts& texts = DateTextsOf(mjd);
     SetText(Form1->Edit2, texts.day);
     SetText(Form1->Edit3, texts.month);
     SetText(Form1->Edit4, texts.year);
