@@ -81,7 +81,11 @@ Bytes makeIco(int width, int height, int bitsPerPixel, const std::vector<Pixel>&
     put16(file, 6 + 6, bitsPerPixel);
     put32(file, ImageSizeField, static_cast<std::uint32_t>(bitmap.size()));
     put32(file, ImageOffsetField, Bitmap);
-    file.insert(file.end(), bitmap.begin(), bitmap.end());
+    // Appended by resize and copy: GCC 12 warns falsely (-Warray-bounds) on insert() here.
+    const std::size_t directorySize = file.size();
+    file.resize(directorySize + bitmap.size());
+    std::copy(bitmap.begin(), bitmap.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(directorySize));
     return file;
 }
 
