@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+#include <string_view>
+
 class QAbstractButton;
 
 // The window's colours.
@@ -90,8 +93,18 @@ class EditField : public QLineEdit {
 public:
     explicit EditField(QWidget* parent);
 
+    // The text last written through SetText while the field still shows it, else null. The run
+    // writes every readout at every step; comparing with this copy spares asking the field for its
+    // text, which hands out a reference-counted string (two atomic operations) each time.
+    const std::string* knownText() const { return known_ ? &knownText_ : nullptr; }
+    void setKnownText(std::string_view text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string knownText_;
+    bool known_ = false; // cleared by every change of the text, typing included
 };
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.

@@ -1,5 +1,7 @@
 #include "Toolkit.h"
 
+#include "Controls.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLatin1StringView>
@@ -15,6 +17,13 @@ void SetText(QLineEdit* edit, std::string_view text) {
     if (edit->text() == wanted)
         return;
     edit->setText(QString(wanted));
+}
+
+void SetText(EditField* edit, std::string_view text) {
+    if (const std::string* known = edit->knownText(); known != nullptr && *known == text)
+        return;
+    SetText(static_cast<QLineEdit*>(edit), text);
+    edit->setKnownText(text);
 }
 
 void SetVisible(QWidget* widget, bool visible) {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+class EditField;
 class QLineEdit;
 class QWidget;
 
@@ -13,6 +14,9 @@ class QWidget;
 // setting the same text again would still clear the selection, move the cursor to the end and drop
 // the undo history of a field the user is typing in.
 void SetText(QLineEdit* edit, std::string_view text);
+// The same for the window's own edit fields, which remember what they were last given: an
+// unchanged readout then costs one comparison of short strings.
+void SetText(EditField* edit, std::string_view text);
 
 // Shows or hides `widget` unless it already is in that state.
 void SetVisible(QWidget* widget, bool visible);
