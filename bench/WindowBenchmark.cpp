@@ -1,15 +1,16 @@
 // The run loop in the real window, against the floor that the toolkit imposes. Run it on an X
 // display (a virtual one will do):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/bench_window
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/bench_window [rounds]
 //
-// Prints, in one run:
+// Prints:
 //   - steps per second of RunLoop at speed 25 (the speed bar's start position), and the simulated
-//     days per wall-wallClock second that gives;
+//     days per wall-clock second that gives;
 //   - steps per second of a bare loop doing only what the toolkit imposes on every step: one event
-//     pump call per iteration and one 640x640 present per 500 iterations; and the ratio of the two;
+//     pump call per iteration and one 640x640 present per 500 iterations;
+//   - their ratio. The two alternate in rounds of a second each and the medians are reported, so
+//     that a machine whose speed drifts still gives a fair ratio;
 //   - the CPU the process uses while a run is paused, over 10 s.
 
-#include "MissionClock.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 
@@ -20,12 +21,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
-constexpr int WarmUpMs = 1000;
-constexpr int MeasureMs = 5000;
+constexpr int WarmUpMs = 300;
+constexpr int RoundMs = 1000;
 constexpr int PauseMs = 10000;
 
 double cpuSeconds() {
@@ -35,21 +39,36 @@ double cpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-struct Mark {
-    std::int64_t steps;
-    qint64 ns;
-};
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 QElapsedTimer wallClock;
-Mark runStart, runEnd;
-double pauseCpuStart = 0.0;
-qint64 pauseWallStart = 0;
+std::int64_t stepsAtStart = 0;
+qint64 nsAtStart = 0;
+double runRate = 0.0;
 
-void at(int ms, void (*action)()) {
+void after(int ms, void (*action)()) {
     QTimer::singleShot(ms, Qt::PreciseTimer, action);
 }
 
-// A bare loop: one pump per iteration and one present per 500 iterations, for MeasureMs.
+// One run from "Start" to "Reset": steps per second after a short warm-up.
+double runLoopRate() {
+    after(WarmUpMs, [] {
+        stepsAtStart = StepCount;
+        nsAtStart = wallClock.nsecsElapsed();
+    });
+    after(WarmUpMs + RoundMs, [] {
+        runRate = (StepCount - stepsAtStart) / ((wallClock.nsecsElapsed() - nsAtStart) * 1e-9);
+        Form1->Button5->click(); // Reset ends the run
+    });
+    Form1->Button1->click(); // Start: the run loop runs inside this click
+    return runRate;
+}
+
+// A bare loop: one pump per iteration and one present per 500 iterations.
 double bareLoopRate() {
     QElapsedTimer bare;
     bare.start();
@@ -59,49 +78,63 @@ double bareLoopRate() {
         if (iterations % 500 == 0)
             Form1->PaintBox1->repaint();
         ProcessMessages();
-        if (iterations % 1000 == 0 && bare.elapsed() >= MeasureMs)
+        if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)
             break;
     }
     return iterations / (bare.nsecsElapsed() * 1e-9);
 }
 
-void report() {
-    const double runRate = (runEnd.steps - runStart.steps) / ((runEnd.ns - runStart.ns) * 1e-9);
-    const double bareRate = bareLoopRate();
-    std::printf("RunLoop at speed 25:        %10.0f steps/s (%.1f simulated days per second)\n",
-                runRate, runRate * 0.1 / 86400.0);
-    std::printf("bare pump + present loop:   %10.0f steps/s\n", bareRate);
-    std::printf("ratio RunLoop / bare loop:  %10.3f\n", runRate / bareRate);
+double pausedCpuPercent() {
+    static double cpuAtPause = 0.0, percent = 0.0;
+    static qint64 nsAtPause = 0;
+    after(100, [] {
+        Form1->Button3->click(); // Pause
+        cpuAtPause = cpuSeconds();
+        nsAtPause = wallClock.nsecsElapsed();
+        after(PauseMs, [] {
+            percent = 100.0 * (cpuSeconds() - cpuAtPause) /
+                      ((wallClock.nsecsElapsed() - nsAtPause) * 1e-9);
+            Form1->Button5->click();
+        });
+    });
+    Form1->Button1->click();
+    return percent;
+}
+
+void measure(int rounds) {
+    std::vector<double> runRates, bareRates, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        runRates.push_back(runLoopRate());
+        bareRates.push_back(bareLoopRate());
+        ratios.push_back(runRates.back() / bareRates.back());
+    }
+    const double run = median(runRates);
+    std::printf("RunLoop at speed 25:        %10.0f steps/s (%.2f simulated days per second)\n",
+                run, run * 0.1 / 86400.0);
+    std::printf("bare pump + present loop:   %10.0f steps/s\n", median(bareRates));
+    std::printf("ratio RunLoop / bare loop:  %10.3f (median of %d rounds, min %.3f, max %.3f)\n",
+                median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("CPU while paused:           %10.2f %% of one core over %d s\n", pausedCpuPercent(),
+                PauseMs / 1000);
     QCoreApplication::quit();
 }
+
+int rounds = 9;
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (argc > 1)
+        rounds = std::max(1, std::atoi(argv[1]));
     new TForm1;
     Form1->showMaximized();
     Form1->activateFirstTime();
     wallClock.start();
-
-    at(0, [] { Form1->Button6Click(); });
-    at(100, [] {
-        at(WarmUpMs, [] { runStart = {StepCount, wallClock.nsecsElapsed()}; });
-        at(WarmUpMs + MeasureMs, [] {
-            runEnd = {StepCount, wallClock.nsecsElapsed()};
-            Form1->Button3->click(); // Pause
-            pauseCpuStart = cpuSeconds();
-            pauseWallStart = wallClock.nsecsElapsed();
-        });
-        at(WarmUpMs + MeasureMs + PauseMs, [] {
-            const double cpu = cpuSeconds() - pauseCpuStart;
-            const double wall = (wallClock.nsecsElapsed() - pauseWallStart) * 1e-9;
-            std::printf("CPU while paused:           %10.2f %% of one core over %.1f s\n",
-                        100.0 * cpu / wall, wall);
-            Form1->Button5->click(); // Reset ends the run
-            at(100, report);
-        });
-        Form1->Button1->click(); // Start: the run loop runs inside this click
+    QTimer::singleShot(0, [] {
+        Form1->Button6Click(); // "Simulation": the view is on screen
+        measure(rounds);
     });
     const int status = app.exec();
     delete Form1;
