@@ -37,6 +37,47 @@ void setFramePixel(int x, int y, Pixel colour) {
         Frame.set(x, y, colour);
 }
 
+// What Frame holds besides its background. A composition must leave Frame equal to the background
+// with the new markers on it; copying the whole background (1.6 MB) every time costs about as much
+// as 40 us, while the last markers cover at most 362 pixels. So Frame remembers which background
+// it was last copied from in full and the marker centres drawn on it since, and a composition puts
+// back only those pixels. Anything else - another background, a reallocated Frame, more markers
+// than a composition draws - falls back to the full copy. Frame is written by the functions here
+// only.
+struct FrameContents {
+    const RgbImage* background = nullptr; // copied in full into Frame; null: unknown
+    const Pixel* buffer = nullptr;        // Frame's buffer at that time
+    ScreenPoint markers[2];               // centres drawn since
+    int markerCount = 0;
+    bool restorable() const {
+        return background != nullptr && background == Background && buffer == Frame.pixels.data();
+    }
+};
+FrameContents contents;
+
+void recordMarker(ScreenPoint centre) {
+    if (contents.markerCount < 2)
+        contents.markers[contents.markerCount++] = centre;
+    else
+        contents.background = nullptr; // more than a composition draws: copy in full next time
+}
+
+// Puts the background back under the markers drawn since the last full copy.
+void restoreUnderMarkers() {
+    for (int i = 0; i < contents.markerCount; ++i) {
+        const ScreenPoint centre = contents.markers[i];
+        for (const RingStep& step : MarkerRing()) {
+            for (const ScreenPoint offset : {step.outer, step.inner}) {
+                const int x = centre.x + offset.x;
+                const int y = centre.y + offset.y;
+                if (Frame.contains(x, y) && Background->contains(x, y))
+                    Frame.set(x, y, Background->at(x, y));
+            }
+        }
+    }
+    contents.markerCount = 0;
+}
+
 } // namespace
 
 void CreateFrame(int width, int height, const RgbImage& background) {
@@ -56,8 +97,11 @@ BackgroundChoice ChooseBackground(bool curvesShown, bool tilted) {
 }
 
 void CopyBackgroundToFrame() {
+    contents = {};
     if (Background == nullptr)
         return;
+    contents.background = Background;
+    contents.buffer = Frame.pixels.data();
     const int width = std::min(Frame.width, Background->width);
     const int height = std::min(Frame.height, Background->height);
     for (int y = 0; y < height; ++y) {
@@ -79,6 +123,7 @@ void DrawMoon(ScreenPoint centre, Pixel colour) {
     if (centre.x < -RingReach || centre.y < -RingReach || centre.x >= Frame.width + RingReach ||
         centre.y >= Frame.height + RingReach)
         return;
+    recordMarker(centre);
     // Only a moon left of the centre is behind the primary (in the tilted view). The outer point
     // decides for both pixels of an angle, so the hidden stretch of the ring ends squarely.
     const bool leftOfPrimary = centre.x < PictureCentre;
@@ -93,7 +138,10 @@ void DrawMoon(ScreenPoint centre, Pixel colour) {
 
 void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
                   ScreenPoint postImpact) {
-    CopyBackgroundToFrame();
+    if (contents.restorable())
+        restoreUnderMarkers();
+    else
+        CopyBackgroundToFrame();
     if (drawPreImpact)
         DrawMoon(preImpact, PreImpactBlue);
     // Drawn last, so red lies over blue where the two rings overlap.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +276,41 @@ TEST_F(FrameTest, switchingTheBackgroundShowsItWithoutMarkers) {
     Background = &disc;
     CopyBackgroundToFrame();
     EXPECT_EQ(Frame.pixels, disc.pixels);
+}
+
+// A composition restores only the pixels under the last markers; whatever came before, the frame
+// must equal a fresh copy of the background with the new markers drawn on it. A long random walk of
+// compositions - markers on and off, overlapping, at the frame's edges, left of the primary, and
+// background switches between them - is compared with frames composed from scratch.
+TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
+    const RgbImage faceOn = MakeBackground(BackgroundKind::CurvesFaceOn);
+    const RgbImage tilted = MakeBackground(BackgroundKind::CurvesTilted);
+    CreateFrame(SceneSize, SceneSize, faceOn);
+    std::mt19937 random(20220926); // fixed seed: a reproducible walk
+    std::uniform_int_distribution<int> coordinate(60, 580);
+    std::uniform_int_distribution<int> die(0, 9);
+    for (int i = 0; i < 300; ++i) {
+        if (die(random) == 0) { // the user picks the other view
+            Background = Background == &faceOn ? &tilted : &faceOn;
+            CopyBackgroundToFrame();
+        }
+        const ScreenPoint pre{coordinate(random), coordinate(random)};
+        const ScreenPoint post =
+            die(random) < 3 ? pre : ScreenPoint{coordinate(random), coordinate(random)};
+        const bool drawPre = die(random) > 1;
+        const bool drawPost = die(random) > 1;
+        ComposeFrame(drawPre, pre, drawPost, post);
+
+        if (i % 3 != 2)
+            continue; // several compositions in a row between the checks
+        const RgbImage composed = Frame;
+        CopyBackgroundToFrame(); // from scratch, in place
+        if (drawPre)
+            DrawMoon(pre, PreImpactBlue);
+        if (drawPost)
+            DrawMoon(post, PostImpactRed);
+        ASSERT_EQ(composed.pixels, Frame.pixels) << "composition " << i;
+    }
 }
 
 // The window wraps Frame's buffer without copying, so compositions must never move it.
