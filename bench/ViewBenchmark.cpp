@@ -1,6 +1,7 @@
-// The display layer's two costs: one composition, as the run loop asks for one every 500 steps
-// (the background copied into Frame, two markers drawn), and the generation of each background,
-// which the window does once at start-up.
+// The display layer's costs: one composition, as the run loop asks for one every 500 steps (the
+// background put back under the last markers, two markers drawn), the full background copy that
+// a change of view makes, and the generation of each background, which the window does once at
+// start-up.
 
 #include "Backgrounds.h"
 #include "Frame.h"
@@ -22,6 +23,18 @@ void BM_ComposeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
+
+// A change of view copies the whole background, as the first composition after it would.
+void BM_CopyBackgroundToFrame(benchmark::State& state) {
+    const RgbImage background = MakeBackground(BackgroundKind::CurvesTilted);
+    CreateFrame(SceneSize, SceneSize, background);
+    for (auto _ : state) {
+        CopyBackgroundToFrame();
+        benchmark::DoNotOptimize(Frame.pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyBackgroundToFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MakeBackground(benchmark::State& state) {
     const BackgroundKind kind = BackgroundKinds[static_cast<std::size_t>(state.range(0))];
