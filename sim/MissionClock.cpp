@@ -13,11 +13,6 @@ std::string formatInteger(std::int64_t value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-// trunc of an extended value into a 32-bit signed integer.
-std::int32_t trunc32(Extended value) {
-    return static_cast<std::int32_t>(value);
-}
-
 // trunc towards zero into 64 bits without switching the x87 rounding mode (a slow, serialising
 // instruction): round to nearest, then step back by one where that went past the value.
 std::int64_t trunc64(Extended value) {
@@ -27,6 +22,11 @@ std::int64_t trunc64(Extended value) {
     else if (value < 0.0L && n < value)
         ++n;
     return n;
+}
+
+// trunc into the 32-bit integers of the calendar conversion; every value it meets fits.
+std::int32_t trunc32(Extended value) {
+    return static_cast<std::int32_t>(trunc64(value));
 }
 
 } // namespace
