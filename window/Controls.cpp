@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <qdrawutil.h>
 
+#include <cmath>
 #include <utility>
 
 QFont FontOf(FontKey key) {
@@ -40,6 +41,23 @@ QImage WrapPixels(const RgbImage& image) {
                   QImage::Format_RGB32);
 }
 
+int LayoutSpan(int devicePixels, qreal ratio) {
+    if (ratio <= 0)
+        return devicePixels;
+    // The tolerance keeps a whole quotient that floating point misses by a rounding error from
+    // growing by a unit.
+    return static_cast<int>(std::ceil(devicePixels / ratio - 1e-6));
+}
+
+void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
+    // A target rectangle of image size / ratio layout units undoes the painter's scaling. Tagging
+    // the image with the ratio instead would do the same, but would first copy the pixels, which
+    // the wrapper only borrows read-only. At a ratio of 2 Qt copies the pixels straight across.
+    const QRectF source(0, 0, image.width, image.height);
+    const QRectF target(0, 0, image.width / ratio, image.height / ratio);
+    painter.drawImage(target, WrapPixels(image), source);
+}
+
 // --- Panel ---
 
 Panel::Panel(QWidget* parent, const QColor& colour) : QFrame(parent) {
@@ -66,32 +84,42 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 // --- PictureBox ---
 
-PictureBox::PictureBox(QWidget* parent, RgbImage picture)
-    : QWidget(parent), picture_(std::move(picture)) {}
+PictureBox::PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping)
+    : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     if (picture_.pixels.empty())
         return;
     QPainter painter(this);
+    if (mapping_ == PixelMapping::DevicePixels) {
+        DrawPixelForPixel(painter, picture_, devicePixelRatioF());
+        return;
+    }
+    // In layout units. Without the smooth-transform hint a scaled display repeats each pixel
+    // instead of blurring it.
     const QRect area = event->rect();
     painter.drawImage(area.topLeft(), WrapPixels(picture_), area);
 }
 
 // --- PaintBox ---
 
-PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+PaintBox::PaintBox(QWidget* parent, QSize surface) : QWidget(parent), surface_(surface) {
     // Every pixel comes from Frame: nothing behind the area needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect area = event->rect();
     if (Frame.pixels.empty()) {
-        painter.fillRect(area, ViewColour);
+        painter.fillRect(event->rect(), ViewColour);
         return;
     }
-    painter.drawImage(area.topLeft(), WrapPixels(Frame), area);
+    const qreal ratio = devicePixelRatioF();
+    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
+    // beyond the frame; that sliver shows the view's colour.
+    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size()))
+        painter.fillRect(event->rect(), ViewColour);
+    DrawPixelForPixel(painter, Frame, ratio);
 }
 
 // --- EditField ---

@@ -16,6 +16,7 @@
 #include <string_view>
 
 class QAbstractButton;
+class QPainter;
 
 // The window's colours.
 inline const QColor WindowColour{65, 65, 65}; // the window's ground
@@ -55,13 +56,24 @@ private:
     QPointer<QWidget> framed_;
 };
 
+// How a picture meets a display that is scaled (Qt's device pixel ratio above 1):
+//   Layout        the picture grows with the layout, one picture pixel per layout unit, each
+//                 pixel repeated (at a fractional ratio unevenly), never smoothed.
+//   DevicePixels  the picture is shown pixel for pixel, one picture pixel per device pixel, and
+//                 the widget's size in layout units follows from it (LayoutSpan).
+enum class PixelMapping { Layout, DevicePixels };
+
+// The layout units [logical pixel] that `devicePixels` take at `ratio` device pixels per unit,
+// rounded up, so that a picture shown pixel for pixel always fits.
+int LayoutSpan(int devicePixels, qreal ratio);
+
 // A picture box: shows its picture at the picture's own size with the two top-left corners
 // together; where the box is larger than the picture, its parent shows through.
 class PictureBox : public QWidget {
     Q_OBJECT
 
 public:
-    PictureBox(QWidget* parent, RgbImage picture);
+    PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping = PixelMapping::Layout);
 
     const RgbImage& picture() const { return picture_; }
 
@@ -70,19 +82,29 @@ protected:
 
 private:
     RgbImage picture_;
+    PixelMapping mapping_;
 };
 
 // The drawing area of the view. Every paint, whether asked for by the program (PresentFrame) or by
 // the window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto
-// it unscaled at (0, 0): Frame is the only copy of what the area shows.
+// it unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the
+// area shows.
 class PaintBox : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PaintBox(QWidget* parent);
+    // `surface`: the drawing surface [device pixel], the same on every display.
+    PaintBox(QWidget* parent, QSize surface);
+
+    // The size Frame is made with: the surface in device pixels, not the widget's size in layout
+    // units, which is smaller on a scaled display.
+    QSize surfaceSize() const { return surface_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize surface_;
 };
 
 // A single-line edit field with a flat black border one pixel wide instead of the sunken frame,
@@ -109,3 +131,7 @@ private:
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.
 QImage WrapPixels(const RgbImage& image);
+
+// Draws `image` with its top-left corner at the painter's origin, one image pixel to one device
+// pixel of a widget with `ratio` device pixels per layout unit.
+void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio);

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Accessibility.h"
 #include "Backgrounds.h"
 #include "Frame.h"
 #include "IconDecoder.h"
@@ -37,6 +38,11 @@ namespace {
 constexpr std::int64_t StepsPerFrame = 500;
 // Simulated seconds per step for each unit of the speed bar's position [s].
 constexpr Extended SecondsPerSpeedUnit = 0.004L;
+
+// The view's size on every display [device pixel]: Frame is shown pixel for pixel.
+constexpr int ViewSize = 640;
+// Between the view and the side panel [pixel].
+constexpr int ViewGap = 8;
 
 // The window's restored outer size [pixel]; the client content reaches 1002 x 657.
 constexpr int RestoredWidth = 1220;
@@ -125,6 +131,17 @@ EditField* MakeEdit(QWidget* parent, const char* name, QRect geometry, const cha
 
 QImage ToQImage(const RgbImage& image) {
     return WrapPixels(image).copy();
+}
+
+// "Pause" and "Weiter" take turns at one place. Hiding the one that has the keyboard focus would
+// pass the focus along the tab order to "Ende", where the next press of the space bar would end the
+// program; the button shown in its place takes the focus instead.
+void SwapInPlace(QWidget* hidden, QWidget* shown) {
+    const bool hadFocus = hidden->window()->focusWidget() == hidden;
+    SetVisible(hidden, false);
+    SetVisible(shown, true);
+    if (hadFocus)
+        shown->setFocus(Qt::OtherFocusReason);
 }
 
 void PresentOnPaintBox() {
@@ -218,8 +235,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scrollArea_);
 
     buildComponents();
+    fitViewToDisplay();
     orderTabStops();
     connectHandlers();
+    DescribeForAssistiveTechnology(*this);
     SetPresentHook(&PresentOnPaintBox);
     placeRestoredWindow();
 
@@ -239,14 +258,16 @@ void TForm1::buildComponents() {
     using enum FontKey;
 
     Panel1 = MakePanel(client_, "Panel1", {16, 16, 640, 640}, ViewColour, W);
-    Image1 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::CurvesFaceOn)), "Image1",
-                   {0, 0, 640, 640});
-    Image2 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::DiscOnly)), "Image2",
-                   {0, 0, 640, 640});
+    // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
+    const auto viewPicture = [this](BackgroundKind kind) {
+        return new PictureBox(Panel1, MakeBackground(kind), PixelMapping::DevicePixels);
+    };
+    Image1 = Place(viewPicture(BackgroundKind::CurvesFaceOn), "Image1", {0, 0, 640, 640});
+    Image2 = Place(viewPicture(BackgroundKind::DiscOnly), "Image2", {0, 0, 640, 640});
     Image2->hide();
-    Image4 = Place(new PictureBox(Panel1, MakeBackground(BackgroundKind::CurvesTilted)), "Image4",
-                   {0, 0, 640, 640});
-    PaintBox1 = Place(new PaintBox(Panel1), "PaintBox1", {0, 0, 640, 640});
+    Image4 = Place(viewPicture(BackgroundKind::CurvesTilted), "Image4", {0, 0, 640, 640});
+    PaintBox1 =
+        Place(new PaintBox(Panel1, {ViewSize, ViewSize}), "PaintBox1", {0, 0, ViewSize, ViewSize});
 
     Panel2 = MakePanel(client_, "Panel2", {664, 16, 257, 641}, PanelColour, W);
     Label1 = MakeLabel(Panel2, "Label1", 44, 438, "Tag", L);
@@ -275,6 +296,9 @@ void TForm1::buildComponents() {
     // An arrow click and a click on the track beside the thumb both move the speed by one unit.
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
+    // Qt's scroll bar (6.4) inverts its arrow keys: the right arrow would move the thumb to the
+    // left and slow the run down. Not inverted, right and up are faster, left and down slower.
+    ScrollBar1->setInvertedControls(false);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     Panel2->setSunkenFrameAround(ScrollBar1);
 
@@ -300,6 +324,24 @@ void TForm1::buildComponents() {
     const JpegDecodeResult infoPage = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
     Image5 = Place(new PictureBox(Panel6, infoPage.image), "Image5", {0, 32, 986, 536});
     Button6 = MakeButton(Panel6, "Button6", {424, 584, 113, 33}, "Simulation", D);
+}
+
+// On a display that Qt scales (a device pixel ratio above 1: QT_SCALE_FACTOR, or the screen's own
+// scale rounded down to a whole number) the layout, its fonts and its controls grow with the scale,
+// but the view does not: it stays 640 x 640 device pixels, 320 x 320 layout units at a ratio of 2,
+// and shows Frame pixel for pixel. Growing with the layout, it would show each frame pixel as a
+// block of 2 x 2 screen pixels, no longer the frame as composed. The side panel keeps its gap to
+// the view, so nothing overlaps, and the info panel, which grows with the layout, still covers
+// both. Runs again when the window is shown and whenever it moves to another screen.
+void TForm1::fitViewToDisplay() {
+    const int span = LayoutSpan(ViewSize, devicePixelRatioF());
+    if (Panel1->size() == QSize(span, span))
+        return;
+    for (QWidget* part : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
+                          static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image4),
+                          static_cast<QWidget*>(PaintBox1)})
+        part->resize(span, span);
+    Panel2->move(Panel1->x() + span + ViewGap, Panel2->y());
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -361,8 +403,18 @@ void TForm1::activateFirstTime() {
 
 bool TForm1::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::WindowActivate)
+    switch (event->type()) {
+    case QEvent::WindowActivate:
         activateFirstTime();
+        break;
+    // Built for the primary screen's scale, the window may open on or move to another.
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        fitViewToDisplay();
+        break;
+    default:
+        break;
+    }
     return handled;
 }
 
@@ -379,7 +431,7 @@ void TForm1::FormCreate() {
     Background = &Image1->picture(); // matches "ja" and "nicht gekippt", selected at start
     Stopped = false;
     Paused = false;
-    CreateFrame(PaintBox1->width(), PaintBox1->height(), *Background);
+    CreateFrame(PaintBox1->surfaceSize().width(), PaintBox1->surfaceSize().height(), *Background);
 }
 
 void TForm1::FormActivate() {
@@ -410,14 +462,12 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    SetVisible(Button3, false);
-    SetVisible(Button4, true);
+    SwapInPlace(Button3, Button4);
     Paused = true;
 }
 
 void TForm1::Button4Click() {
-    SetVisible(Button4, false);
-    SetVisible(Button3, true);
+    SwapInPlace(Button4, Button3);
     Paused = false;
 }
 

@@ -97,6 +97,7 @@ protected:
 
 private:
     void buildComponents();
+    void fitViewToDisplay();
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();

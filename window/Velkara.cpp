@@ -10,6 +10,13 @@ int main(int argc, char* argv[]) {
     // frame pixel for pixel, where a fractional ratio would smear it.
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+    // The name of the program and of its menu entry (velkara.desktop): Wayland desktops match the
+    // window to the entry by it, X11 ones by the window class, which Qt takes from the name.
+    QApplication::setApplicationName(QStringLiteral("velkara"));
+    QApplication::setDesktopFileName(QStringLiteral("velkara"));
+    // Qt appends the display name to every window title that does not already end with it; the
+    // window's caption is "Velkara-Asteroid", so that is the name shown.
+    QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
     QApplication application(argc, argv);
 
     TForm1 form; // sets Form1, builds the components, runs FormCreate

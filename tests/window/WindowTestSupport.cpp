@@ -59,16 +59,22 @@ QImage FrameImage() {
 }
 
 bool ViewShowsFrame(const TForm1& form) {
-    const QRect seen = form.PaintBox1->visibleRegion().boundingRect();
-    if (seen.width() < 400 || seen.height() < 400)
+    const QRect seen = form.PaintBox1->visibleRegion().boundingRect(); // layout units
+    // The same in device pixels, where one frame pixel is one pixel of the backing store.
+    const qreal ratio = form.PaintBox1->devicePixelRatioF();
+    const QRect seenPixels =
+        QRect(seen.topLeft() * ratio, seen.size() * ratio) & QRect(0, 0, Frame.width, Frame.height);
+    if (seenPixels.width() < 400 || seenPixels.height() < 400)
         return false;
     const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
     QScreen* screen = form.windowHandle()->screen();
-    const QImage shown =
+    // Grabbed in layout units, returned in device pixels.
+    QImage shown =
         screen->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
-    return shown == WrapPixels(Frame).copy(seen);
+    shown.setDevicePixelRatio(1);
+    return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == WrapPixels(Frame).copy(seenPixels);
 }
 
 std::vector<OffPixel> PixelsOffBackground() {
@@ -88,6 +94,11 @@ bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour) {
 }
 
 bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds) {
+    return RunWhileStartedBy([&form] { Click(form.Button1); }, form, tick, limitSeconds);
+}
+
+bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
+                       const std::function<void()>& tick, int limitSeconds) {
     // A safety net only: a run that the test failed to end would otherwise hang the suite.
     const QDeadlineTimer deadline(limitSeconds * 1000);
     bool running = true;
@@ -111,7 +122,7 @@ bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds)
         tick();
     };
     QTimer::singleShot(0, &context, turn);
-    Click(form.Button1); // returns when the run has ended
+    start(); // returns when the run has ended
     running = false;
     return endedInTime;
 }

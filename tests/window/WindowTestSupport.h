@@ -27,9 +27,10 @@ void WatchPresents(std::function<void()> atPresent);
 // Frame as an image (a copy).
 QImage FrameImage();
 
-// Whether the window shows Frame on the drawing area, pixel for pixel, as far as the area can be
-// seen (a small window scrolls part of it away): the window's backing store, read back. False when
-// less than 400 x 400 pixels of it can be seen.
+// Whether the window shows Frame on the drawing area, pixel for pixel (one frame pixel to one
+// device pixel, on a scaled display too), as far as the area can be seen (a small window scrolls
+// part of it away): the window's backing store, read back. False when less than 400 x 400 frame
+// pixels of it can be seen.
 bool ViewShowsFrame(const TForm1& form);
 
 // The pixels in which Frame differs from the background it was composed on.
@@ -44,5 +45,8 @@ bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour);
 // once per step). `tick` ends the run (Reset, Ende, a close); a run still going after
 // `limitSeconds` is reset, and the return value is false.
 bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds = 30);
+// The same, with the run started by `start` (a key press on "Start", say) instead of a click.
+bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
+                       const std::function<void()>& tick, int limitSeconds = 30);
 
 void Click(QWidget* widget);

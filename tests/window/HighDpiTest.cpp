@@ -1,0 +1,194 @@
+// The window on a display that Qt scales (QT_SCALE_FACTOR): the layout and its controls grow with
+// the scale, while the view stays 640 x 640 device pixels and shows each frame pixel as one pixel
+// of the screen; the info page grows with the layout, each pixel repeated, never smoothed; and no
+// component overlaps another except where they lie on each other by design. CTest runs this test
+// unscaled and at a factor of 2; the expectations follow the factor it finds.
+
+#include "Controls.h"
+#include "Frame.h"
+#include "Unit1.h"
+#include "WindowTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int ViewPixels = 640; // the view's width and height [device pixel]
+
+// The scale CTest asked for.
+qreal RequestedScale() {
+    bool ok = false;
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok ? scale : 1.0;
+}
+
+// The rectangle a component takes on its parent, with what it draws around itself: the speed bar's
+// sunken frame lies one pixel outside it.
+QRect Footprint(const QWidget* widget) {
+    if (qobject_cast<const QScrollBar*>(widget))
+        return widget->geometry().adjusted(-1, -1, 1, 1);
+    return widget->geometry();
+}
+
+} // namespace
+
+class HighDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { form.reset(); }
+
+    void scaleAsRequested();
+    void viewInDevicePixels();
+    void viewShowsFramePixelForPixel_data();
+    void viewShowsFramePixelForPixel();
+    void infoPageRepeatsPixels();
+    void nothingOverlaps_data();
+    void nothingOverlaps();
+
+private:
+    std::unique_ptr<TForm1> form;
+};
+
+// Guards the rest: a factor that did not take effect would let them pass unscaled.
+void HighDpiTest::scaleAsRequested() {
+    form = MakeWindow(true);
+    QCOMPARE(form->devicePixelRatioF(), RequestedScale());
+    QCOMPARE(form->PaintBox1->devicePixelRatioF(), RequestedScale());
+}
+
+void HighDpiTest::viewInDevicePixels() {
+    form = MakeWindow(true);
+    const qreal ratio = form->devicePixelRatioF();
+    for (QWidget* part : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1),
+                          static_cast<QWidget*>(form->Image2), static_cast<QWidget*>(form->Image4),
+                          static_cast<QWidget*>(form->PaintBox1)}) {
+        QCOMPARE(part->size() * ratio, QSize(ViewPixels, ViewPixels));
+        QCOMPARE(part->pos(), QPoint(part == form->Panel1 ? 16 : 0, part == form->Panel1 ? 16 : 0));
+    }
+    QCOMPARE(form->PaintBox1->surfaceSize(), QSize(ViewPixels, ViewPixels));
+    QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewPixels, ViewPixels));
+    // Everything else keeps its layout units and so grows with the scale; the side panel follows
+    // the view at the layout's gap of 8.
+    QCOMPARE(form->Panel2->size(), QSize(257, 641));
+    QCOMPARE(form->Panel2->x(), form->Panel1->geometry().right() + 1 + 8);
+    QCOMPARE(form->Button1->size(), QSize(75, 25));
+    QCOMPARE(form->Panel6->geometry(), QRect(16, 16, 986, 641));
+}
+
+void HighDpiTest::viewShowsFramePixelForPixel_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("run"); // compared during a run, at its first composition
+    QTest::newRow("reset frame") << QStringList{} << false;
+    QTest::newRow("nein") << QStringList{"RadioButton2"} << false;
+    QTest::newRow("gekippt") << QStringList{"RadioButton4"} << false;
+    QTest::newRow("during a run") << QStringList{} << true;
+}
+
+void HighDpiTest::viewShowsFramePixelForPixel() {
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, run);
+    form = MakeWindow(true);
+    Click(form->Button6);
+    for (const QString& name : clicks)
+        Click(form->findChild<QWidget*>(name));
+    if (!run) {
+        QVERIFY(ViewShowsFrame(*form));
+        return;
+    }
+    int compared = 0;
+    bool shown = false;
+    const bool ended = RunWhile(*form, [&] {
+        if (StepCount >= 500 && compared == 0) { // the first composition is presented
+            shown = ViewShowsFrame(*form);
+            ++compared;
+            Click(form->Button5);
+        }
+    });
+    QVERIFY(ended);
+    QCOMPARE(compared, 1);
+    QVERIFY(shown);
+}
+
+// The info page is a picture of text: it grows with the layout so that it reads at the size it
+// was set for, each of its pixels shown as a square of ratio x ratio screen pixels of its colour.
+void HighDpiTest::infoPageRepeatsPixels() {
+    form = MakeWindow(true);
+    const qreal ratio = form->devicePixelRatioF();
+    if (ratio != std::floor(ratio))
+        QSKIP("a fractional scale cannot repeat whole pixels");
+    const int r = int(ratio);
+    const RgbImage& page = form->Image5->picture();
+    // Painted for the screen's ratio. (The backing store of the offscreen platform cannot be read
+    // back beyond the window's size in layout units, which the page at a ratio of 2 exceeds.)
+    QImage shown = form->Image5->grab(QRect(0, 0, page.width, page.height))
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(page.width * r, page.height * r));
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            const Pixel expected = page.at(x / r, y / r);
+            if ((row[x] & 0xFFFFFF) != (expected & 0xFFFFFF))
+                QFAIL(qPrintable(QStringLiteral("screen pixel (%1, %2) is %3, page pixel is %4")
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(row[x] & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                     .arg(expected & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+        }
+    }
+}
+
+void HighDpiTest::nothingOverlaps_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::newRow("info panel shown") << QStringList{};
+    QTest::newRow("info panel hidden") << QStringList{"Button6"};
+    QTest::newRow("Weiter shown") << QStringList{"Button6", "Button3"};
+}
+
+// Among siblings, what can be seen lies within its parent and clear of every other sibling. By
+// design, and so exempt: the pictures and the drawing area of the view lie on each other, exactly
+// over the view; and the info panel, while shown, covers the view and the side panel.
+void HighDpiTest::nothingOverlaps() {
+    QFETCH(QStringList, clicks);
+    form = MakeWindow(true);
+    for (const QString& name : clicks)
+        Click(form->findChild<QWidget*>(name));
+
+    QWidget* const client = form->clientArea();
+    QVERIFY(QRect(QPoint(0, 0), client->minimumSize()).contains(form->Panel6->geometry()));
+    for (QWidget* part : form->Panel1->findChildren<QWidget*>())
+        QCOMPARE(part->geometry(), form->Panel1->rect());
+    if (form->Panel6->isVisible()) {
+        QVERIFY(form->Panel6->geometry().contains(form->Panel1->geometry()));
+        QVERIFY(form->Panel6->geometry().contains(form->Panel2->geometry()));
+    }
+
+    for (QWidget* parent :
+         {client, static_cast<QWidget*>(form->Panel2), static_cast<QWidget*>(form->Panel3),
+          static_cast<QWidget*>(form->Panel4), static_cast<QWidget*>(form->Panel5),
+          static_cast<QWidget*>(form->Panel6)}) {
+        QList<QWidget*> seen;
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isHidden() && child != form->Panel6)
+                seen << child;
+        for (int i = 0; i < seen.size(); ++i) {
+            const QRect a = Footprint(seen[i]);
+            QVERIFY2(QRect(QPoint(0, 0), parent == client ? client->minimumSize() : parent->size())
+                         .contains(a),
+                     qPrintable(seen[i]->objectName() + " reaches outside its parent"));
+            for (int j = i + 1; j < seen.size(); ++j)
+                QVERIFY2(!a.intersects(Footprint(seen[j])),
+                         qPrintable(seen[i]->objectName() + " overlaps " + seen[j]->objectName()));
+        }
+    }
+}
+
+QTEST_MAIN(HighDpiTest)
+#include "HighDpiTest.moc"
