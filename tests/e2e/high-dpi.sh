@@ -36,7 +36,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$out/display")
+DISPLAY=:$(head -1 "$out/display")
+export DISPLAY
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Installs the Debian package that check-package.sh left in the build folder, as a user would
+# (apt-get install ./velkara_<version>_<arch>.deb), checks that the installed program starts on a
+# virtual X server and shows its window, both as /usr/bin/velkara and the way a menu launches the
+# command of its entry, and removes the package again.
+#
+#   packaging/check-install.sh build/release
+#
+# It installs system-wide, so it does so only where CI=true, on CI's throwaway machines; anywhere
+# else it says so and exits with 77, which CTest reports as skipped. A velkara package installed
+# before is left alone (skipped too). Needs root or sudo without a password, apt-get, Xvfb,
+# xdotool and desktop-file-validate.
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 <build folder holding velkara_*.deb>" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+skip=77
+
+if [ "${CI:-}" != true ]; then
+    echo "skipped: the install test installs velkara system-wide and runs only on CI (CI=true);"
+    echo "         this machine is left as it is"
+    exit $skip
+fi
+if dpkg-query -W -f='${Status}' velkara 2>/dev/null | grep -q "install ok installed"; then
+    echo "skipped: velkara is installed already; the install test leaves that copy alone"
+    exit $skip
+fi
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo=(sudo -n)
+else
+    echo "the install test needs root or sudo without a password" >&2
+    exit 1
+fi
+
+debs=("$build"/velkara_*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "expected exactly one velkara_*.deb in $build (check-package.sh makes it)" >&2
+    exit 1
+fi
+deb=${debs[0]}
+
+work=$(mktemp -d)
+installed=0
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ "$installed" -eq 1 ]; then
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq velkara >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+pass() {
+    echo "ok    $*"
+    passed=$((passed + 1))
+}
+fail() {
+    echo "FAIL  $*"
+    failed=$((failed + 1))
+}
+check() { # check <description> <command...>: passes when the command succeeds
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+is_installed() { dpkg-query -W -f='${Status}' velkara 2>/dev/null | grep -q "install ok installed"; }
+not_installed() { ! is_installed; }
+
+# --- install ----------------------------------------------------------------------------------
+echo "== apt-get install -y ./$(basename "$deb")"
+# apt-get takes a package file only by a path with a slash in it.
+if (cd "$build" && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "./$(basename "$deb")") >"$work/install.log" 2>&1; then
+    installed=1
+    tail -n 3 "$work/install.log" | sed 's/^/   /'
+else
+    sed 's/^/   /' "$work/install.log"
+fi
+check "apt-get installed velkara" is_installed
+if ! is_installed; then
+    echo
+    echo "$passed passed, $failed failed"
+    exit 1
+fi
+version=$(dpkg-query -W -f='${Version}' velkara)
+check "the installed version is the package's ($version)" \
+    test "$version" = "$(dpkg-deb --field "$deb" Version)"
+check "/usr/bin/velkara is executable" test -x /usr/bin/velkara
+# Looked up as a menu looks it up: a clean environment with the usual PATH.
+on_path() { env -i PATH=/usr/local/bin:/usr/bin:/bin sh -c 'command -v "$1"' _ "$1"; }
+check "velkara on the PATH is /usr/bin/velkara" test "$(on_path velkara)" = /usr/bin/velkara
+
+# --- menu entry -------------------------------------------------------------------------------
+desktop=/usr/share/applications/velkara.desktop
+echo "== $desktop"
+check "desktop-file-validate passes" desktop-file-validate "$desktop"
+grep -E '^(Exec|Icon|StartupWMClass)=' "$desktop" | sed 's/^/   /'
+# The command line of the entry, without field codes (%f, %U, ...), which a launcher replaces.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop" | head -n 1 | sed 's/ *%[fFuUick]//g')
+read -r exec_program _ <<<"$exec_line"
+check "Exec resolves to /usr/bin/velkara ('$exec_line')" \
+    test "$(on_path "$exec_program")" = /usr/bin/velkara
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+check "Icon $icon is installed in the hicolor theme" \
+    test -f "/usr/share/icons/hicolor/32x32/apps/$icon.png" -a \
+    -f "/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+
+# --- starting it --------------------------------------------------------------------------------
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+display=:$(head -n 1 "$work/display")
+
+# Starts a command line on the virtual display in the clean environment a menu gives it, and
+# passes when the program's window shows, with the window class the menu entry names.
+starts_and_shows_window() { # <description> <command line>
+    local what=$1 command=$2 window=
+    (cd / && exec env -i DISPLAY="$display" HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin \
+        sh -c "exec $command") >"$work/program.log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 100); do
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Velkara-Asteroid$' \
+            2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$window" ]; then
+        pass "$what shows its window"
+        check "its window class is the menu entry's StartupWMClass ($wm_class)" \
+            grep -qx "$window" <<<"$(DISPLAY=$display xdotool search --class "^$wm_class\$")"
+    else
+        fail "$what shows its window"
+        sed 's/^/   program: /' "$work/program.log"
+    fi
+    kill -TERM "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+echo "== starting the installed program"
+starts_and_shows_window "/usr/bin/velkara" /usr/bin/velkara
+starts_and_shows_window "the menu entry's command ($exec_line)" "$exec_line"
+
+# --- removal ----------------------------------------------------------------------------------
+echo "== apt-get remove -y velkara"
+if "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y velkara >"$work/remove.log" 2>&1; then
+    tail -n 2 "$work/remove.log" | sed 's/^/   /'
+else
+    sed 's/^/   /' "$work/remove.log"
+fi
+check "apt-get removed velkara" not_installed
+is_installed || installed=0
+check "/usr/bin/velkara is gone" test ! -e /usr/bin/velkara
+check "the menu entry is gone" test ! -e "$desktop"
+
+echo
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
