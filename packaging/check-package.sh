@@ -57,6 +57,8 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
     exit 1
 fi
 deb=${debs[0]}
+# The one package of this build, for check-install.sh: none of an earlier version beside it.
+rm -f "$build"/velkara_*.deb
 cp "$deb" "$build/"
 echo "   $(basename "$deb") (copied to $build)"
 
