@@ -265,6 +265,10 @@ void AccessibilityTest::keyboard_data() {
     const QList<int> space{Qt::Key_Space};
     QTest::newRow("Simulation, info panel shown")
         << QStringList{} << "Button6" << space << int(Effect::InfoHidden);
+    // At start the focus is on "Start", under the info panel; one step back is "Simulation".
+    QTest::newRow("Simulation, one Shift+Tab from Start")
+        << QStringList{} << "Button1" << QList<int>{Qt::Key_Backtab, Qt::Key_Space}
+        << int(Effect::InfoHidden);
     QTest::newRow("Info") << QStringList{"Button6"} << "Button7" << space << int(Effect::InfoShown);
     QTest::newRow("Info, then Simulation by Tab")
         << QStringList{"Button6"} << "Button7"
