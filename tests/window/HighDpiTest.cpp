@@ -2,7 +2,7 @@
 // the scale, while the view stays 640 x 640 device pixels and shows each frame pixel as one pixel
 // of the screen; the info page grows with the layout, each pixel repeated, never smoothed; and no
 // component overlaps another except where they lie on each other by design. CTest runs this test
-// unscaled and at a factor of 2; the expectations follow the factor it finds.
+// unscaled and at factors of 1.5 and 2; the expectations follow the factor it finds.
 
 #include "Controls.h"
 #include "Frame.h"
@@ -69,7 +69,13 @@ void HighDpiTest::viewInDevicePixels() {
     for (QWidget* part : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1),
                           static_cast<QWidget*>(form->Image2), static_cast<QWidget*>(form->Image4),
                           static_cast<QWidget*>(form->PaintBox1)}) {
-        QCOMPARE(part->size() * ratio, QSize(ViewPixels, ViewPixels));
+        // The fewest whole layout units that hold 640 device pixels: exactly 640 at a whole
+        // ratio, a fraction of a pixel more at a fractional one.
+        QCOMPARE(part->width(), part->height());
+        QVERIFY(part->width() * ratio >= ViewPixels);
+        QVERIFY((part->width() - 1) * ratio < ViewPixels);
+        if (ratio == std::floor(ratio))
+            QCOMPARE(part->size() * ratio, QSize(ViewPixels, ViewPixels));
         QCOMPARE(part->pos(), QPoint(part == form->Panel1 ? 16 : 0, part == form->Panel1 ? 16 : 0));
     }
     QCOMPARE(form->PaintBox1->surfaceSize(), QSize(ViewPixels, ViewPixels));
