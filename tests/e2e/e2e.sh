@@ -16,11 +16,15 @@ rm -rf "$out" && mkdir -p "$out"
 
 fail() {
     echo "FAIL ($scenario): $*" >&2
+    # What the program wrote, a sanitizer's report included.
+    [ -s "$out/program.log" ] && sed 's/^/program: /' "$out/program.log" >&2
     exit 1
 }
 
 # A virtual X server of its own, on a free display number.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
+# -noreset: the server otherwise resets whenever its last client disconnects (every xdotool call
+# while the program starts up), and a program that connects during a reset fails to start.
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$out/display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$out/display" ] && break
@@ -163,4 +167,10 @@ close-request-paused)
     fail "unknown scenario"
     ;;
 esac
+# A program still running is closed as a window manager would close it: its exit status then also
+# tells whether a sanitizer build found anything (a leak is reported only at exit).
+if [ -n "$app_pid" ]; then
+    "$tool" close-request "$window"
+    expect_exit_within_a_second
+fi
 echo "ok ($scenario)"
