@@ -1,0 +1,203 @@
+// The program as window/Velkara.cpp starts it, plus a watch on the window's state for the GUI fuzz
+// test and the long run: a timer that fires at every turn of whichever event pump runs (the
+// application's, the run loop's, a context menu's) checks that the state stays sound and ends the
+// program with a message on the first violation. It also writes a status line to the file named by
+// VELKARA_STATUS_FILE, so that a driver outside can see that the program answers and how far its
+// run has got.
+//
+// Sound state:
+//   - exactly one of "Pause" and "Weiter" is shown, and "Weiter" exactly while Paused is set;
+//   - exactly one option of each group is selected, and the background and tilt are those the two
+//     groups select;
+//   - the speed bar is within 1..100;
+//   - the date fields are read-only and show the date of the time the run has reached (the start
+//     of the step just taken), written as ShowDate writes it;
+//   - the step counter, the simulated time and both orbits are finite and never negative.
+
+#include "Backgrounds.h"
+#include "Frame.h"
+#include "MissionClock.h"
+#include "OrbitModel.h"
+#include "Toolkit.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QObject>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// How often the state is checked [ms]: often enough to catch a state that lasts a moment, rarely
+// enough to leave the run loop's pace alone.
+constexpr int CheckIntervalMs = 20;
+// How often the status file is rewritten [ms].
+constexpr int StatusIntervalMs = 250;
+
+[[noreturn]] void Violation(const std::string& what) {
+    std::fprintf(stderr, "STATE VIOLATION: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+void Expect(bool condition, const char* what) {
+    if (!condition)
+        Violation(what);
+}
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+const RgbImage& PictureOf(BackgroundKind kind) {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return Form1->Image1->picture();
+    case BackgroundKind::DiscOnly:
+        return Form1->Image2->picture();
+    case BackgroundKind::CurvesTilted:
+        return Form1->Image4->picture();
+    }
+    Violation("unknown background kind");
+}
+
+bool Finite(const OrbitState& orbit) {
+    return std::isfinite(orbit.a) && std::isfinite(orbit.e) && std::isfinite(orbit.T) &&
+           std::isfinite(orbit.phi) && std::isfinite(orbit.r);
+}
+
+// The date fields show the date of the start of the step just taken: SimTime - TimeStep during a
+// run, SimTime (the impact instant) after a Start, a Reset or the start-up. Its day number
+// therefore lies between those of SimTime - TimeStep and SimTime; a millisecond more below covers
+// the last bit of rounding in SimTime - TimeStep.
+void CheckDateFields() {
+    Expect(Form1->Edit2->isReadOnly() && Form1->Edit3->isReadOnly() && Form1->Edit4->isReadOnly(),
+           "a date field became editable");
+    const std::string day = Text(Form1->Edit2->text());
+    const std::string month = Text(Form1->Edit3->text());
+    const std::string year = Text(Form1->Edit4->text());
+    const std::int32_t first = DayNumberOfMjd(MjdAt(SimTime - TimeStep - 0.001L));
+    const std::int32_t last = DayNumberOfMjd(MjdAt(SimTime));
+    for (std::int32_t z = first; z <= last; ++z) {
+        const CalendarDate date = CalendarDateOfDayNumber(z);
+        if (day == FormatGeneral(date.day) && month == std::to_string(date.month) &&
+            year == std::to_string(date.year))
+            return;
+    }
+    const CalendarDate expected = CalendarDateOfDayNumber(last);
+    Violation("date fields show '" + day + "' '" + month + "' '" + year + "', expected about " +
+              FormatGeneral(expected.day) + "." + std::to_string(expected.month) + "." +
+              std::to_string(expected.year));
+}
+
+void CheckState() {
+    if (Form1 == nullptr || TerminateRequested)
+        return; // closing: the flags are set for the end, the buttons no longer matter
+
+    const bool pauseShown = !Form1->Button3->isHidden();
+    const bool weiterShown = !Form1->Button4->isHidden();
+    Expect(pauseShown != weiterShown, "not exactly one of \"Pause\" and \"Weiter\" is shown");
+    Expect(weiterShown == Paused, "\"Weiter\" is shown but the run is not paused, or the reverse");
+
+    Expect(Form1->RadioButton1->isChecked() != Form1->RadioButton2->isChecked(),
+           "not exactly one option of \"Bahnkurve\" is selected");
+    Expect(Form1->RadioButton3->isChecked() != Form1->RadioButton4->isChecked(),
+           "not exactly one option of \"Bahnebene\" is selected");
+    const BackgroundChoice choice =
+        ChooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
+    Expect(Background == &PictureOf(choice.picture),
+           "the background is not the one the options select");
+    Expect(Tilt == choice.tilt, "the tilt is not the one the options select");
+
+    const QScrollBar* bar = Form1->ScrollBar1;
+    Expect(bar->minimum() == 1 && bar->maximum() == 100, "the speed bar's range changed");
+    Expect(bar->value() >= 1 && bar->value() <= 100, "the speed bar left 1..100");
+
+    Expect(StepCount >= 0, "the step counter is negative");
+    Expect(std::isfinite(SimTime) && SimTime >= 0.0L, "the simulated time is not finite and >= 0");
+    Expect(std::isfinite(TimeStep) && TimeStep >= 0.0L && TimeStep <= 0.4L,
+           "the time step left 0..0.4 s");
+    Expect(Finite(PreImpactOrbit) && Finite(PostImpactOrbit), "an orbit is no longer finite");
+
+    CheckDateFields();
+}
+
+// One line, replaced as a whole (written aside, then renamed), so that a reader never sees half.
+void WriteStatus(const std::string& path, std::int64_t checks, bool closed) {
+    const std::string aside = path + ".new";
+    {
+        std::ofstream out(aside, std::ios::trunc);
+        out << "checks=" << checks << " steps=" << StepCount
+            << " speed=" << (Form1 ? Form1->ScrollBar1->value() : 0)
+            << " paused=" << static_cast<int>(Paused) << " stopped=" << static_cast<int>(Stopped)
+            << " simtime=" << static_cast<double>(SimTime) << " closed=" << static_cast<int>(closed)
+            << '\n';
+    }
+    std::rename(aside.c_str(), path.c_str());
+}
+
+// Notes the moment the window is closed, for a driver that checks how soon the program ends.
+class CloseWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool closed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            closed = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // From here to the end of start-up exactly as window/Velkara.cpp.
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+    QApplication application(argc, argv);
+
+    TForm1 form;
+    QApplication::setWindowIcon(form.windowIcon());
+    form.showMaximized();
+    form.activateFirstTime();
+
+    // The watch starts once start-up has written the readouts.
+    CloseWatch closeWatch;
+    form.installEventFilter(&closeWatch);
+    std::int64_t checks = 0;
+    QTimer checker;
+    QObject::connect(&checker, &QTimer::timeout, [&] {
+        CheckState();
+        ++checks;
+    });
+    checker.start(CheckIntervalMs);
+
+    const char* statusPath = std::getenv("VELKARA_STATUS_FILE");
+    QTimer status;
+    if (statusPath != nullptr && *statusPath != '\0') {
+        QObject::connect(&status, &QTimer::timeout,
+                         [&] { WriteStatus(statusPath, checks, closeWatch.closed); });
+        status.start(StatusIntervalMs);
+        WriteStatus(statusPath, checks, false);
+    }
+
+    if (!TerminateRequested)
+        QApplication::exec();
+
+    if (statusPath != nullptr && *statusPath != '\0')
+        WriteStatus(statusPath, checks, closeWatch.closed);
+    return 0;
+}
