@@ -29,7 +29,7 @@ rm -rf "$out" && mkdir -p "$out"
 echo "fuzz seed: $seed (repeat with VELKARA_FUZZ_SEED=$seed), $seconds s"
 RANDOM=$((seed % 32768)) # bash's generator: the same seed, the same sequence
 
-events=0 sessions=0 probes=0
+events=0 sessions=0 probes=0 total_checks=0
 app_pid= window= X=0 Y=0
 status_file=$out/status
 mkdir -m 700 -p "$out/runtime"
@@ -96,6 +96,11 @@ expect_exit_within_a_second() {
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" -eq 0 ] || fail "exit status $status"
+    # The watch's checks in this session, from the status line the program wrote last.
+    local line=
+    read -r line <"$status_file" || true
+    line=${line#checks=}
+    total_checks=$((total_checks + ${line%% *}))
 }
 
 # After every event: the program still runs (or has ended properly after its window was closed),
@@ -389,7 +394,12 @@ log "close request"
 expect_exit_within_a_second
 echo "the program ended $exit_ms ms after the close request"
 echo "fuzz: $events events in $seconds s, $sessions program start(s), $probes clipboard probes," \
-    "last status: $last_status"
+    "$total_checks state checks"
+((total_checks > 0)) || fail "the state watch never ran"
+if grep -qv '^--- session' "$out/program.log"; then
+    echo "program output:"
+    grep -v '^--- session' "$out/program.log" | sort | uniq -c | sort -rn | head -20
+fi
 echo "events by kind:"
 awk '{ print $3 }' "$out/events.log" | sort | uniq -c | sort -rn
 echo "ok (fuzz-gui)"
