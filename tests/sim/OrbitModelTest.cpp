@@ -1,8 +1,8 @@
 // Orbit model: set-up values, projections and positions after n steps.
 //
 // Expected values come from the orbit model's definition: a = X^(1/3) for the two radicands,
-// e2 = (a1 - a2) / a2, the start at phi = -pi, and the reference positions of the moons after n steps
-// at a time step of 0.1 s (speed bar at 25).
+// e2 = (a1 - a2) / a2, the start at phi = -pi, and the reference positions of the moons after n
+// steps at a time step of 0.1 s (speed bar at 25).
 
 #include "OrbitModel.h"
 
