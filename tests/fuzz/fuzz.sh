@@ -103,6 +103,13 @@ expect_exit_within_a_second() {
     total_checks=$((total_checks + ${line%% *}))
 }
 
+status_field() { # name: a number from the program's status line
+    local line=
+    read -r line <"$status_file" 2>/dev/null || true
+    line=${line##*"$1="}
+    echo "${line%% *}"
+}
+
 # After every event: the program still runs (or has ended properly after its window was closed),
 # and its watch keeps reporting.
 check_alive() {
@@ -276,10 +283,17 @@ event() {
         move "$px" "$py"
         press
     elif ((kind < 43)); then
-        # A drag that starts on the speed bar (thumb, track or an arrow) and ends anywhere along it
-        # or beyond its ends.
+        # A drag that starts on the speed bar and ends anywhere along it or beyond its ends. Every
+        # other one starts on the thumb, where the speed the program last reported puts it (the
+        # thumb's centre runs from x = 719 at speed 1 to 870 at 100); the others anywhere on the bar
+        # (thumb, track or an arrow).
         point_in speed
-        local from=$px to steps
+        local from=$px to steps speed
+        rand 2
+        if ((r == 0)); then
+            speed=$(status_field speed)
+            rand 9 && from=$((719 + (${speed:-25} - 1) * 151 / 99 + r - 4))
+        fi
         rand 320 && to=$((650 + r))
         rand 6 && steps=$((r + 1))
         log "drag speed bar from $from to $to in $steps moves"
