@@ -179,7 +179,9 @@ void RunLoop() {
             ComposeFrame(Form1->CheckBox1->isChecked(), pre, Form1->CheckBox2->isChecked(), post);
         SimTime += TimeStep;
         ProcessMessages();
-        while (Paused)
+        // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
+        // hold a run that nobody can continue any more.
+        while (Paused && !TerminateRequested)
             WaitMessages();
     } while (!Stopped);
 }
@@ -440,6 +442,8 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::Button1Click() {
+    if (TerminateRequested)
+        return; // a click read ahead of the close: a fresh run would keep the closed program going
     ShowDate(static_cast<double>(ImpactEpoch));
     Paused = false;
     SetVisible(Button4, false);
