@@ -8,7 +8,7 @@
 // Sound state:
 //   - exactly one of "Pause" and "Weiter" is shown, and "Weiter" exactly while Paused is set;
 //   - exactly one option of each group is selected, and the background and tilt are those the two
-//     groups select;
+//     groups select; the off-screen frame keeps its size;
 //   - the speed bar is within 1..100;
 //   - the date fields are read-only and show the date of the time the run has reached (the start
 //     of the step just taken), written as ShowDate writes it;
@@ -119,6 +119,9 @@ void CheckState() {
     Expect(Background == &PictureOf(choice.picture),
            "the background is not the one the options select");
     Expect(Tilt == choice.tilt, "the tilt is not the one the options select");
+    Expect(Frame.width == SceneSize && Frame.height == SceneSize &&
+               Frame.pixels.size() == static_cast<std::size_t>(SceneSize) * SceneSize,
+           "the off-screen frame lost its size");
 
     const QScrollBar* bar = Form1->ScrollBar1;
     Expect(bar->minimum() == 1 && bar->maximum() == 100, "the speed bar's range changed");

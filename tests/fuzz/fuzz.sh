@@ -22,12 +22,12 @@ set -euo pipefail
 
 program=$1 tool=$2 out=$3
 seconds=${4:-${VELKARA_FUZZ_SECONDS:-120}}
-seed=${VELKARA_FUZZ_SEED:-$(($(date +%s%N) % 1000000007))}
+seed=${VELKARA_FUZZ_SEED:-$(($(date +%s%N) % 2147483647))}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)/fuzz-gui
 rm -rf "$out" && mkdir -p "$out"
 echo "fuzz seed: $seed (repeat with VELKARA_FUZZ_SEED=$seed), $seconds s"
-RANDOM=$((seed % 32768)) # bash's generator: the same seed, the same sequence
+RANDOM=$seed # bash's generator: the same seed, the same sequence
 
 events=0 sessions=0 probes=0 total_checks=0
 app_pid= window= X=0 Y=0
@@ -88,7 +88,7 @@ expect_exit_within_a_second() {
     now_ms && start=$now
     while kill -0 "$app_pid" 2>/dev/null; do
         now_ms && exit_ms=$((now - start))
-        ((exit_ms > 1000)) && fail "the program still runs a second after its window closed"
+        ((exit_ms > 1000)) && late_exit
         sleep 0.01
     done
     now_ms && exit_ms=$((now - start))
@@ -101,6 +101,22 @@ expect_exit_within_a_second() {
     read -r line <"$status_file" || true
     line=${line#checks=}
     total_checks=$((total_checks + ${line%% *}))
+}
+
+# Fails on a program that has not ended a second after its window closed, telling a slow end from
+# one that does not come: it waits ten seconds more and shows what the program is doing.
+late_exit() {
+    local waited
+    for waited in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        grep -E '^(State|Threads)' "/proc/$app_pid/status" >&2 || true
+        echo "main thread waits in: $(cat "/proc/$app_pid/wchan" 2>/dev/null)" >&2
+        fail "the program still runs 11 s after its window closed"
+    fi
+    fail "the program ended only $((1000 + waited * 100)) ms or so after its window closed"
 }
 
 status_field() { # name: a number from the program's status line
@@ -246,7 +262,7 @@ probe() {
         click_control year
         xd+=(key ctrl+a ctrl+c sleep 0.5)
         send
-        copied=$(timeout 10 xclip -o -selection clipboard 2>/dev/null) || copied=
+        copied=$(timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\0' | head -c 200 || true)
         if [[ $copied =~ ^20[2-9][0-9]$ ]]; then
             log "probe: year readout $copied (attempt $attempt)"
             return
