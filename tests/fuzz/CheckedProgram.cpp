@@ -1,6 +1,6 @@
-// The program as window/Velkara.cpp starts it, plus a watch on the window's state for the GUI fuzz
-// test and the long run: a timer that fires at every turn of whichever event pump runs (the
-// application's, the run loop's, a context menu's) checks that the state stays sound and ends the
+// The program itself (window/Velkara.cpp's main), plus a watch on the window's state for the GUI
+// fuzz test and the long run: a timer, which fires in whichever event pump runs (the application's,
+// the run loop's, a context menu's), checks every 20 ms that the state stays sound and ends the
 // program with a message on the first violation. It also writes a status line to the file named by
 // VELKARA_STATUS_FILE, so that a driver outside can see that the program answers and how far its
 // run has got.
@@ -21,15 +21,14 @@
 #include "Toolkit.h"
 #include "Unit1.h"
 
-#include <QApplication>
-#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -136,71 +135,83 @@ void CheckState() {
     CheckDateFields();
 }
 
+// The watch's state, for the program's whole life.
+std::int64_t Checks = 0;
+bool Started = false; // the start-up Reset has written the readouts
+bool Closed = false;  // the window has had its close event
+const char* StatusPath = nullptr;
+
 // One line, replaced as a whole (written aside, then renamed), so that a reader never sees half.
-void WriteStatus(const std::string& path, std::int64_t checks, bool closed) {
+void WriteStatus() {
+    if (StatusPath == nullptr)
+        return;
+    const std::string path = StatusPath;
     const std::string aside = path + ".new";
     {
         std::ofstream out(aside, std::ios::trunc);
-        out << "checks=" << checks << " steps=" << StepCount
+        out << "checks=" << Checks << " steps=" << StepCount
             << " speed=" << (Form1 ? Form1->ScrollBar1->value() : 0)
             << " paused=" << static_cast<int>(Paused) << " stopped=" << static_cast<int>(Stopped)
-            << " simtime=" << static_cast<double>(SimTime) << " closed=" << static_cast<int>(closed)
+            << " simtime=" << static_cast<double>(SimTime) << " closed=" << static_cast<int>(Closed)
             << '\n';
     }
     std::rename(aside.c_str(), path.c_str());
 }
 
-// Notes the moment the window is closed, for a driver that checks how soon the program ends.
+// Notes that the window has been closed, for a driver that checks how soon the program ends.
 class CloseWatch : public QObject {
 public:
     using QObject::QObject;
-    bool closed = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close)
-            closed = true;
+            Closed = true;
         return QObject::eventFilter(watched, event);
     }
 };
 
+// The watch begins once the first activation has run the start-up Reset, which writes the
+// readouts (until then the date fields are empty); the status file appears at the same time.
+void Watch() {
+    if (Form1 == nullptr)
+        return;
+    if (!Started) {
+        if (Form1->Edit2->text().isEmpty())
+            return;
+        Started = true;
+        Form1->installEventFilter(new CloseWatch(Form1));
+        WriteStatus();
+    }
+    CheckState();
+    ++Checks;
+}
+
+// Runs in the application's constructor, before the window exists; the timers belong to the
+// application and end with it.
+void StartWatch() {
+    auto* checker = new QTimer(QCoreApplication::instance());
+    QObject::connect(checker, &QTimer::timeout, &Watch);
+    checker->start(CheckIntervalMs);
+    auto* status = new QTimer(QCoreApplication::instance());
+    QObject::connect(status, &QTimer::timeout, [] {
+        if (Started)
+            WriteStatus();
+    });
+    status->start(StatusIntervalMs);
+}
+
 } // namespace
 
+// The program's own main (window/Velkara.cpp), built into this executable under this name: the
+// start-up watched is the program's, not a copy of it.
+int VelkaraMain(int argc, char* argv[]);
+
 int main(int argc, char* argv[]) {
-    // From here to the end of start-up exactly as window/Velkara.cpp.
-    QApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
-    QApplication application(argc, argv);
-
-    TForm1 form;
-    QApplication::setWindowIcon(form.windowIcon());
-    form.showMaximized();
-    form.activateFirstTime();
-
-    // The watch starts once start-up has written the readouts.
-    CloseWatch closeWatch;
-    form.installEventFilter(&closeWatch);
-    std::int64_t checks = 0;
-    QTimer checker;
-    QObject::connect(&checker, &QTimer::timeout, [&] {
-        CheckState();
-        ++checks;
-    });
-    checker.start(CheckIntervalMs);
-
-    const char* statusPath = std::getenv("VELKARA_STATUS_FILE");
-    QTimer status;
-    if (statusPath != nullptr && *statusPath != '\0') {
-        QObject::connect(&status, &QTimer::timeout,
-                         [&] { WriteStatus(statusPath, checks, closeWatch.closed); });
-        status.start(StatusIntervalMs);
-        WriteStatus(statusPath, checks, false);
-    }
-
-    if (!TerminateRequested)
-        QApplication::exec();
-
-    if (statusPath != nullptr && *statusPath != '\0')
-        WriteStatus(statusPath, checks, closeWatch.closed);
-    return 0;
+    const char* path = std::getenv("VELKARA_STATUS_FILE");
+    StatusPath = path != nullptr && *path != '\0' ? path : nullptr;
+    qAddPreRoutine(&StartWatch);
+    const int status = VelkaraMain(argc, argv);
+    WriteStatus(); // the last word: the checks made, whether the window was closed
+    return status;
 }
