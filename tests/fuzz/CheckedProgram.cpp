@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -137,8 +138,9 @@ void CheckState() {
 
 // The watch's state, for the program's whole life.
 std::int64_t Checks = 0;
-bool Started = false; // the start-up Reset has written the readouts
-bool Closed = false;  // the window has had its close event
+bool Started = false;        // the start-up Reset has written the readouts
+bool Closed = false;         // the window has had its close event
+std::int64_t ClosedAtMs = 0; // when [ms since 1970, UTC]
 const char* StatusPath = nullptr;
 
 // One line, replaced as a whole (written aside, then renamed), so that a reader never sees half.
@@ -153,20 +155,27 @@ void WriteStatus() {
             << " speed=" << (Form1 ? Form1->ScrollBar1->value() : 0)
             << " paused=" << static_cast<int>(Paused) << " stopped=" << static_cast<int>(Stopped)
             << " simtime=" << static_cast<double>(SimTime) << " closed=" << static_cast<int>(Closed)
-            << '\n';
+            << " closed_at=" << ClosedAtMs << '\n';
     }
     std::rename(aside.c_str(), path.c_str());
 }
 
-// Notes that the window has been closed, for a driver that checks how soon the program ends.
+// Notes when the window is closed, for a driver that checks how soon after that the program ends:
+// a close request can wait in the queue behind slow work (a paste of 32767 characters takes the
+// sanitizer build more than a second), and the program can only act on it once it gets to it.
 class CloseWatch : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close)
+        if (event->type() == QEvent::Close && !Closed) {
             Closed = true;
+            ClosedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+            WriteStatus();
+        }
         return QObject::eventFilter(watched, event);
     }
 };

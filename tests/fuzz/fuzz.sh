@@ -15,9 +15,10 @@
 # Throughout, the program must stay alive and sound (its own watch aborts on a broken state) and
 # answer: its status file must keep changing, and every so often a copy of the year readout must
 # come back through the clipboard, which only the program itself can serve. A click on "Ende" (or a
-# key that reaches it) ends the program legitimately: it must then have closed its window and exit
-# with status 0 within a second, and it is started again. At the end the window system's close
-# request must end it with status 0 within a second.
+# key that reaches it) or a close request ends the program legitimately: it must then have closed
+# its window and exit with status 0 within a second of that, and it is started again. At the end,
+# after a last clipboard round trip, the window system's close request must end it with status 0
+# within a second.
 set -euo pipefail
 
 program=$1 tool=$2 out=$3
@@ -80,43 +81,45 @@ launch() {
     last_change=$SECONDS
 }
 
-# Waits at most a second for the program to end and expects exit status 0; exit_ms is how long it
-# took from the call.
+# Waits for the program to end after its window has been closed (by "Ende", a key, or the close
+# request just sent) and expects exit status 0, and the end within a second of the window's close
+# event, which the program notes with its time. With "request" the second counts from the call
+# instead, for a close request sent when the program has nothing else to do. A close request can
+# wait behind slow work that came before it (a paste of 32767 characters takes the sanitizer build
+# more than a second): that wait is the toolkit's, not the program's, and is allowed for up to 15 s.
+# exit_ms is how long the end took from the call.
 exit_ms=0
-expect_exit_within_a_second() {
+expect_exit() { # [request]
     local start
     now_ms && start=$now
     while kill -0 "$app_pid" 2>/dev/null; do
         now_ms && exit_ms=$((now - start))
-        ((exit_ms > 1000)) && late_exit
+        ((exit_ms > 15000)) && not_ending
         sleep 0.01
     done
     now_ms && exit_ms=$((now - start))
-    local status=0
+    local ended=$now status=0 line= closed_at
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" -eq 0 ] || fail "exit status $status"
-    # The watch's checks in this session, from the status line the program wrote last.
-    local line=
     read -r line <"$status_file" || true
+    closed_at=${line##*closed_at=}
+    closed_at=${closed_at%% *}
+    ((closed_at > 0)) || fail "the program ended without its window's close event"
+    (((ended - closed_at) <= 1000)) ||
+        fail "the program ended $((ended - closed_at)) ms after its window was closed"
+    [ "${1:-}" != request ] || ((exit_ms <= 1000)) ||
+        fail "the program ended $exit_ms ms after the close request"
+    # The watch's checks in this session, from the status line the program wrote last.
     line=${line#checks=}
     total_checks=$((total_checks + ${line%% *}))
 }
 
-# Fails on a program that has not ended a second after its window closed, telling a slow end from
-# one that does not come: it waits ten seconds more and shows what the program is doing.
-late_exit() {
-    local waited
-    for waited in $(seq 100); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$app_pid" 2>/dev/null; then
-        grep -E '^(State|Threads)' "/proc/$app_pid/status" >&2 || true
-        echo "main thread waits in: $(cat "/proc/$app_pid/wchan" 2>/dev/null)" >&2
-        fail "the program still runs 11 s after its window closed"
-    fi
-    fail "the program ended only $((1000 + waited * 100)) ms or so after its window closed"
+# Fails on a program that still runs 15 s after its window's close: shows what it is doing.
+not_ending() {
+    grep -E '^(State|Threads)' "/proc/$app_pid/status" >&2 || true
+    echo "main thread waits in: $(cat "/proc/$app_pid/wchan" 2>/dev/null)" >&2
+    fail "the program still runs 15 s after its window was closed"
 }
 
 status_field() { # name: a number from the program's status line
@@ -137,7 +140,7 @@ check_alive() {
             wait "$app_pid" || fail "the program died, exit status $?"
             fail "the program ended without closing its window"
         fi
-        expect_exit_within_a_second
+        expect_exit
         log "program ended by its window's close; started again"
         launch
         return
@@ -257,9 +260,11 @@ probe() {
     probes=$((probes + 1))
     local attempt copied
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        # At fixed points: the probe takes nothing from the generator, so that however many tries
+        # it needs, the events after it stay those of the seed.
         xd+=(key Escape)
-        click_control simulation
-        click_control year
+        move 496 616 && press # "Simulation"
+        move 868 483 && press # the year readout
         xd+=(key ctrl+a ctrl+c sleep 0.5)
         send
         copied=$(timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\0' | head -c 200 || true)
@@ -392,11 +397,11 @@ event() {
         xd+=(mouseup 1)
     elif ((kind < 98)); then
         # The window system's close request in whatever state the events have left: the program
-        # must end within a second, and is started again.
+        # must end within a second of getting to it, and is started again.
         send
         log "close request"
         "$tool" close-request "$window"
-        expect_exit_within_a_second
+        expect_exit
         log "program ended ${exit_ms} ms after the close request; started again"
         launch
     else
@@ -421,7 +426,7 @@ probe
 # to the close request.
 log "close request"
 "$tool" close-request "$window"
-expect_exit_within_a_second
+expect_exit request
 echo "the program ended $exit_ms ms after the close request"
 echo "fuzz: $events events in $seconds s, $sessions program start(s), $probes clipboard probes," \
     "$total_checks state checks"
