@@ -48,7 +48,7 @@ expect_info_page() {
     # -sample repeats pixels: the page as the layout grows it, without smoothing.
     convert "$Out/info-page.ppm" -sample $((100 * scale))% -depth 8 "ppm:$Out/info-expected.ppm"
     local width height
-    read -r width height < <(identify -format '%w %h' "$Out/info-expected.ppm")
+    read -r width height < <(identify -format '%w %h\n' "$Out/info-expected.ppm")
     shotOf Image5 "$Out/info-shown.ppm" "$width" "$height"
     "$Tool" same "$Out/info-expected.ppm" "$Out/info-shown.ppm" ||
         fail "the info page is not shown with each pixel as a square of $scale x $scale"
@@ -70,7 +70,12 @@ run_and_pause() {
     pause_or_continue
     sleep 0.5
     shotOf Panel1 "$Out/view-paused.ppm"
-    [ "$scenario" != high-dpi ] || shotWindow "$Out/window-scale2.png"
+    if [ "$scenario" = high-dpi ]; then
+        # The window's content for the documentation: the info panel's extent, which the side
+        # panel ends with, and its margin on every side.
+        placeOf Panel6
+        shotWindow "$Out/window-scale2.png" $((2 * PlaceX + PlaceW)) $((2 * PlaceY + PlaceH))
+    fi
     local day month year hour
     IFS='|' read -r day month year hour <<<"$(readouts)"
     echo "paused at $day.$month.$year '$hour'"

@@ -240,8 +240,9 @@ shotOf() { # component file [width height]
         +repage -depth 8 "ppm:$2"
 }
 
-shotWindow() { # file (its format from the name)
-    import -window root -crop "${WinWidth}x${WinHeight}+$WinX+$WinY" +repage "$1"
+# Screenshot of the window's client area (its top left part of `width` x `height` when given).
+shotWindow() { # file (its format from the name) [width height]
+    import -window root -crop "${2:-$WinWidth}x${3:-$WinHeight}+$WinX+$WinY" +repage "$1"
 }
 
 shotScreen() { import -window root "$1"; } # file
