@@ -171,9 +171,9 @@ fill_clipboard() {
     rand 8
     # The producers end on a broken pipe once head has enough: their status does not count.
     if [ "$r" -eq 0 ]; then
-        { printf '\xff\xfe\xc3'; yes -- "$text" | tr '\n' '\0'; } | head -c "$length" | fillClipboard
+        { printf '\xff\xfe\xc3'; yes -- "$text" | tr '\n' '\0'; } | head -c "$length" | fillClipboard || true
     else
-        yes -- "$text" | tr -d '\n' | head -c "$length" | fillClipboard
+        yes -- "$text" | tr -d '\n' | head -c "$length" | fillClipboard || true
     fi
     log "clipboard: $length bytes of '${text:0:40}'"
 }
