@@ -7,14 +7,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$root/build/release/bench/bench_startup
 runs=${1:-10}
+# shellcheck source=../tests/harness/xsession.sh
+source "$root/tests/harness/xsession.sh"
+beginSession startup-bench "$root/build/release/bench"
+startDisplay
 
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    program=$1 runs=$2
-    for i in $(seq "$runs"); do
-        for mode in velkara bare; do
-            echo "$mode $("$program" "$mode" 2>/dev/null)"
-        done
-    done' _ "$program" "$runs" | awk '
+for _ in $(seq "$runs"); do
+    for mode in velkara bare; do
+        echo "$mode $("$program" "$mode" 2>/dev/null)"
+    done
+done | awk '
     { split($2, t, "="); split($3, m, "="); time[$1] = time[$1] " " t[2]; mem[$1] = mem[$1] " " m[2] }
     function median(list,   a, n, i, j, x) {
         n = split(list, a, " ")

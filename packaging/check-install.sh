@@ -44,34 +44,19 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
 fi
 deb=${debs[0]}
 
-work=$(mktemp -d)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../tests/harness/checklist.sh
+source "$here/../tests/harness/checklist.sh"
+# shellcheck source=../tests/harness/xsession.sh
+source "$here/../tests/harness/xsession.sh"
+# The logs, and the home folder of the program started, in <build>/package-install.
+beginSession package-install "$build"
+work=$Out
 installed=0
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+cleanupTest() {
     if [ "$installed" -eq 1 ]; then
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq velkara >/dev/null 2>&1 || true
     fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-pass() {
-    echo "ok    $*"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL  $*"
-    failed=$((failed + 1))
-}
-check() { # check <description> <command...>: passes when the command succeeds
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
 }
 is_installed() { dpkg-query -W -f='${Status}' velkara 2>/dev/null | grep -q "install ok installed"; }
 not_installed() { ! is_installed; }
@@ -88,8 +73,7 @@ else
 fi
 check "apt-get installed velkara" is_installed
 if ! is_installed; then
-    echo
-    echo "$passed passed, $failed failed"
+    checkSummary
     exit 1
 fi
 version=$(dpkg-query -W -f='${Version}' velkara)
@@ -97,6 +81,7 @@ check "the installed version is the package's ($version)" \
     test "$version" = "$(dpkg-deb --field "$deb" Version)"
 check "/usr/bin/velkara is executable" test -x /usr/bin/velkara
 # Looked up as a menu looks it up: a clean environment with the usual PATH.
+# shellcheck disable=SC2016 # $1 is the inner shell's
 on_path() { env -i PATH=/usr/local/bin:/usr/bin:/bin sh -c 'command -v "$1"' _ "$1"; }
 check "velkara on the PATH is /usr/bin/velkara" test "$(on_path velkara)" = /usr/bin/velkara
 
@@ -117,43 +102,25 @@ check "Icon $icon is installed in the hicolor theme" \
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 
 # --- starting it --------------------------------------------------------------------------------
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-display=:$(head -n 1 "$work/display")
+startDisplay
 
 # Starts a command line on the virtual display in the clean environment a menu gives it, and
 # passes when the program's window shows, with the window class the menu entry names.
 starts_and_shows_window() { # <description> <command line>
-    local what=$1 command=$2 window=
-    (cd / && exec env -i DISPLAY="$display" HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin \
-        sh -c "exec $command") >"$work/program.log" 2>&1 &
-    app_pid=$!
-    for _ in $(seq 100); do
-        window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Velkara-Asteroid$' \
-            2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -n "$window" ]; then
-        pass "$what shows its window"
-        check "its window class is the menu entry's StartupWMClass ($wm_class)" \
-            grep -qx "$window" <<<"$(DISPLAY=$display xdotool search --class "^$wm_class\$")"
+    local what=$1 command=$2
+    : >"$ProgramLog"
+    launchCommand env -i -C / DISPLAY="$DISPLAY" HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin \
+        sh -c "exec $command"
+    if findWindow 10; then
+        checkPass "$what shows its window"
+        check "its window class is the menu entry's StartupWMClass ($wm_class)" windowHasClass "$wm_class"
     else
-        fail "$what shows its window"
-        sed 's/^/   program: /' "$work/program.log"
+        checkFail "$what shows its window"
+        sed 's/^/   program: /' "$ProgramLog"
     fi
-    kill -TERM "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=
+    kill -TERM "$AppPid" 2>/dev/null || true
+    wait "$AppPid" 2>/dev/null || true
+    AppPid=
 }
 echo "== starting the installed program"
 starts_and_shows_window "/usr/bin/velkara" /usr/bin/velkara
@@ -171,6 +138,4 @@ is_installed || installed=0
 check "/usr/bin/velkara is gone" test ! -e /usr/bin/velkara
 check "the menu entry is gone" test ! -e "$desktop"
 
-echo
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checkSummary

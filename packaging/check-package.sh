@@ -27,21 +27,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-passed=0
-failed=0
-pass() {
-    echo "ok    $*"
-    passed=$((passed + 1))
-}
-fail() {
-    echo "FAIL  $*"
-    failed=$((failed + 1))
-}
-check() { # check <description> <command...>: passes when the command succeeds
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
+# shellcheck source=../tests/harness/checklist.sh
+source "$here/../tests/harness/checklist.sh"
 
 # --- build the package ------------------------------------------------------------------------
 echo "== cpack in $build"
@@ -85,7 +72,7 @@ check "metainfo's newest release is $version (found '$metainfo_version')" \
     test "$metainfo_version" = "$version"
 
 # Depends as a list of package names, alternatives and versions stripped.
-depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
+depends=$(field Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
 for needed in libqt6widgets6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins fonts-liberation2; do
     check "Depends names $needed" grep -qx "$needed" <<<"$depends"
 done
@@ -132,6 +119,4 @@ check "appstreamcli validate passes" appstreamcli validate --no-net "$metainfo"
 # metadata, and its icon is found.
 check "appstreamcli validate-tree passes" appstreamcli validate-tree --no-net "$work/root"
 
-echo
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checkSummary

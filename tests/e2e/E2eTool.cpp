@@ -11,16 +11,20 @@
 //       the next one
 //   e2e_tool close-request <window id>                 WM_DELETE_WINDOW, as a window manager's
 //                                                     close box sends it
+//   e2e_tool where <component> [ratio]                 the component's rectangle in the window's
+//                                                     client area [device pixel]: x y width height
 
 #include "Backgrounds.h"
 #include "Frame.h"
 #include "JpegDecoder.h"
+#include "Layout.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
 #include "Pictures.h"
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -149,8 +153,25 @@ int closeRequest(unsigned long window) {
     return 0;
 }
 
+// Prints where the named component lies in the client area at `ratio` device pixels per layout
+// unit, in device pixels: the layout's rectangle scaled, its edges rounded to whole pixels.
+int where(const char* name, double ratio) {
+    const std::optional<LayoutRect> rect = clientRect(name, ratio);
+    if (!rect || ratio <= 0) {
+        std::cerr << "no component " << name << " at ratio " << ratio << '\n';
+        return 1;
+    }
+    const auto device = [ratio](int units) { return static_cast<int>(std::lround(units * ratio)); };
+    const int left = device(rect->left);
+    const int top = device(rect->top);
+    std::cout << left << ' ' << top << ' ' << device(rect->left + rect->width) - left << ' '
+              << device(rect->top + rect->height) - top << '\n';
+    return 0;
+}
+
 int usage() {
-    std::cerr << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|close-request ...\n";
+    std::cerr
+        << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|close-request|where ...\n";
     return 2;
 }
 
@@ -193,5 +214,7 @@ int main(int argc, char** argv) {
     }
     if (command == "close-request" && argc == 3)
         return closeRequest(std::strtoul(argv[2], nullptr, 0));
+    if (command == "where" && (argc == 3 || argc == 4))
+        return where(argv[2], argc == 4 ? std::atof(argv[3]) : 1.0);
     return usage();
 }

@@ -1,143 +1,114 @@
 #!/usr/bin/env bash
-# Real-window tests: the built program on a virtual X server (Xvfb), driven by real X input
-# through XTEST (xdotool without --window), checked through screenshots, the clipboard and its
-# exit status.
+# Real-window tests: the built program on a virtual X server, driven by real X input through XTEST
+# (xdotool without --window), checked through screenshots, the clipboard and its exit status.
 #
 #   e2e.sh <program> <e2e_tool> <output folder> <scenario>
 #
-# Client coordinates below are the window's layout: the view at (16, 16), the side panel at
-# (664, 16), the info panel at (16, 16) with the page at (16, 48) and "Simulation" at (440, 600).
+# Scenario high-dpi runs the program on a display that Qt scales by 2 (QT_SCALE_FACTOR=2), on a
+# screen of 2560 x 1440 pixels: the layout and its controls are twice as large in screen pixels,
+# but the view stays 640 x 640 screen pixels and shows every frame pixel as one screen pixel; the
+# side panel follows the view, which takes 320 layout units instead of 640. The info page grows
+# with the layout, each of its pixels a square of 2 x 2. It leaves window-scale2.png in its output
+# folder: the window during a paused run.
 set -euo pipefail
 
-program=$1 tool=$2 out=$3 scenario=$4
-mkdir -p "$out"
-out=$(cd "$out" && pwd)/$scenario
-rm -rf "$out" && mkdir -p "$out"
+program=$1 scenario=$4
+# shellcheck source=../harness/xsession.sh
+source "$(dirname "$0")/../harness/xsession.sh"
+beginSession "$scenario" "$3" "$2"
 
-fail() {
-    echo "FAIL ($scenario): $*" >&2
-    # What the program wrote, a sanitizer's report included.
-    [ -s "$out/program.log" ] && sed 's/^/program: /' "$out/program.log" >&2
-    exit 1
-}
-
-# A virtual X server of its own, on a free display number.
-# -noreset: the server otherwise resets whenever its last client disconnects (every xdotool call
-# while the program starts up), and a program that connects during a reset fails to start.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$out/display" ] && break
-    sleep 0.1
-done
-[ -s "$out/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$out/display")
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-"$program" >"$out/program.log" 2>&1 &
-app_pid=$!
-
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Velkara-Asteroid$' 2>/dev/null | head -1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+scale=1 settings=()
+if [ "$scenario" = high-dpi ]; then
+    scale=2 Screen=2560x1440x24 settings=(QT_SCALE_FACTOR=2)
+fi
+Ratio=$scale
+startDisplay
+launchProgram "${settings[@]}" "$program"
+waitForWindow 10
 sleep 1 # the start-up Reset and the first paint
 
-click() { # client x, client y
-    xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
-    sleep 0.3
-}
-start() { click 739 52; }
-pause_or_continue() { click 835 52; }
-ende() { click 835 84; }
-info() { click 788 116; }
-simulation() { click 496 616; }
+start() { clickOn Button1; }
+pause_or_continue() { clickOn Button3; }
+ende() { clickOn Button2; }
+reset() { clickOn Button5; }
+info() { clickOn Button7; }
+simulation() { clickOn Button6; }
 
-# Screenshot of a client rectangle as PPM: x y width height file
-shot() {
-    import -window root -crop "$3x$4+$((X + $1))+$((Y + $2))" +repage -depth 8 "ppm:$5"
+readouts() { # day|month|year|hour text
+    echo "$(readout Edit2)|$(readout Edit3)|$(readout Edit4)|$(readout Edit1)"
 }
-
-# The text of an edit field, through select-all and copy: client x y
-readout() {
-    click "$1" "$2"
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.2
-    xclip -o -selection clipboard 2>/dev/null
-}
-
 expect_readouts() { # day month year hour-text
-    local day month year hour
-    day=$(readout 724 483) month=$(readout 796 483) year=$(readout 868 483) hour=$(readout 732 505)
-    [ "$day|$month|$year|$hour" = "$1|$2|$3|$4" ] ||
-        fail "readouts '$day|$month|$year|$hour', expected '$1|$2|$3|$4'"
+    local shown
+    shown=$(readouts)
+    [ "$shown" = "$1|$2|$3|$4" ] || fail "readouts '$shown', expected '$1|$2|$3|$4'"
 }
 
 expect_info_page() {
-    "$tool" info-page "$out/info-expected.ppm"
-    shot 16 48 986 530 "$out/info-shown.ppm"
-    "$tool" same "$out/info-expected.ppm" "$out/info-shown.ppm" || fail "the info page is not shown as it is"
+    "$Tool" info-page "$Out/info-page.ppm"
+    # -sample repeats pixels: the page as the layout grows it, without smoothing.
+    convert "$Out/info-page.ppm" -sample $((100 * scale))% -depth 8 "ppm:$Out/info-expected.ppm"
+    local width height
+    read -r width height < <(identify -format '%w %h\n' "$Out/info-expected.ppm")
+    shotOf Image5 "$Out/info-shown.ppm" "$width" "$height"
+    "$Tool" same "$Out/info-expected.ppm" "$Out/info-shown.ppm" ||
+        fail "the info page is not shown with each pixel as a square of $scale x $scale"
 }
 
-expect_reset_frame() {
-    "$tool" reset-frame 1 0 "$out/view-expected.ppm"
-    shot 16 16 640 640 "$out/view-shown.ppm"
-    "$tool" same "$out/view-expected.ppm" "$out/view-shown.ppm" || fail "the view does not show the reset frame"
+# The view, 640 x 640 screen pixels at every scale, shows the reset frame pixel for pixel.
+expect_reset_frame() { # curves 0|1, tilted 0|1
+    "$Tool" reset-frame "$1" "$2" "$Out/view-expected.ppm"
+    shotOf Panel1 "$Out/view-shown.ppm"
+    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
+        fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
 }
 
-# Waits at most a second for the program to end and expects exit status 0.
-expect_exit_within_a_second() {
-    for _ in $(seq 20); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program still runs a second later"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=
-    [ "$status" -eq 0 ] || fail "exit status $status"
+# A run face-on with curves at the starting speed, paused after two seconds: the view shows one of
+# its compositions pixel for pixel, and the readouts belong to it.
+run_and_pause() {
+    start
+    sleep 2
+    pause_or_continue
+    sleep 0.5
+    shotOf Panel1 "$Out/view-paused.ppm"
+    if [ "$scenario" = high-dpi ]; then
+        # The window's content for the documentation: the info panel's extent, which the side
+        # panel ends with, and its margin on every side.
+        placeOf Panel6
+        shotWindow "$Out/window-scale2.png" $((2 * PlaceX + PlaceW)) $((2 * PlaceY + PlaceH))
+    fi
+    local day month year hour
+    IFS='|' read -r day month year hour <<<"$(readouts)"
+    echo "paused at $day.$month.$year '$hour'"
+    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
+        fail "the paused view and readouts do not belong together"
 }
+
+# The program ends within a second of "Ende" or of the close request, with status 0.
+expect_exit() { expectExit 1 0 "it was told to end"; }
 
 case $scenario in
 startup-and-views)
     expect_info_page
     simulation
-    expect_reset_frame
+    expect_reset_frame 1 0
     expect_readouts 26 9 2022 " Stunden:  23"
     info
     expect_info_page
     simulation
-    expect_reset_frame
+    expect_reset_frame 1 0
     ;;
 run-and-pause)
     simulation
-    start
-    sleep 2
-    pause_or_continue
-    sleep 0.5
-    shot 16 16 640 640 "$out/view-paused.ppm"
-    day=$(readout 724 483) month=$(readout 796 483) year=$(readout 868 483) hour=$(readout 732 505)
-    echo "paused at $day.$month.$year '$hour'"
-    "$tool" find-run-frame "$out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
-        fail "the paused view and readouts do not belong together"
+    run_and_pause
     ende
-    expect_exit_within_a_second
+    expect_exit
     ;;
 ende-running)
     simulation
     start
     sleep 1
     ende
-    expect_exit_within_a_second
+    expect_exit
     ;;
 ende-paused)
     simulation
@@ -146,22 +117,39 @@ ende-paused)
     pause_or_continue
     sleep 0.5
     ende
-    expect_exit_within_a_second
+    expect_exit
     ;;
 close-request-running)
     simulation
     start
     sleep 1
-    "$tool" close-request "$window"
-    expect_exit_within_a_second
+    requestClose
+    expect_exit
     ;;
 close-request-paused)
     simulation
     start
     sleep 1
     pause_or_continue
-    "$tool" close-request "$window"
-    expect_exit_within_a_second
+    requestClose
+    expect_exit
+    ;;
+high-dpi)
+    expect_info_page
+    simulation
+    expect_reset_frame 1 0
+    expect_readouts 26 9 2022 " Stunden:  23"
+    clickOn RadioButton4 # gekippt
+    reset
+    expect_reset_frame 1 1
+    info
+    expect_info_page
+    simulation
+    expect_reset_frame 1 1
+    clickOn RadioButton3 # nicht gekippt
+    run_and_pause
+    ende
+    expect_exit
     ;;
 *)
     fail "unknown scenario"
@@ -169,8 +157,8 @@ close-request-paused)
 esac
 # A program still running is closed as a window manager would close it: its exit status then also
 # tells whether a sanitizer build found anything (a leak is reported only at exit).
-if [ -n "$app_pid" ]; then
-    "$tool" close-request "$window"
-    expect_exit_within_a_second
+if [ -n "$AppPid" ]; then
+    requestClose
+    expect_exit
 fi
 echo "ok ($scenario)"
