@@ -21,7 +21,7 @@
 #   VELKARA_XVFB_ARGS  more arguments for Xvfb
 #   VELKARA_WM         a window manager's command line, started on the display (e.g. openbox)
 #   VELKARA_EMULATOR   a command line the program runs under, for a build of another
-#                      architecture (e.g. "qemu-aarch64 -L /usr/aarch64-linux-gnu")
+#                      architecture (e.g. "qemu-aarch64 -L /", the loader of the arm64 libc)
 # A script may define describeFailure (more to show on a failure) and cleanupTest (more to undo).
 
 Ratio=${Ratio:-1}
