@@ -9,19 +9,30 @@
 #include <QPalette>
 #include <qdrawutil.h>
 
-#include <cmath>
 #include <utility>
+
+namespace {
+
+// The fonts' sizes [pixel]: the window's own font, and the larger one of labels, options and the
+// emphasised texts.
+constexpr int WindowFontPixels = 11;
+constexpr int LargeFontPixels = 13;
+
+} // namespace
 
 QFont FontOf(FontKey key) {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(key == FontKey::W ? 11 : 13);
-    font.setBold(key == FontKey::L || key == FontKey::D);
+    const bool small = key == FontKey::None || key == FontKey::Window;
+    font.setPixelSize(small ? WindowFontPixels : LargeFontPixels);
+    font.setBold(key == FontKey::Heading || key == FontKey::Emphasis);
     return font;
 }
 
 void ApplyFont(QWidget* widget, FontKey key) {
+    if (key == FontKey::None)
+        return;
     widget->setFont(FontOf(key));
-    const bool white = key == FontKey::L || key == FontKey::O;
+    const bool white = key == FontKey::Heading || key == FontKey::Option;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
     widget->setPalette(palette);
@@ -39,14 +50,6 @@ QImage WrapPixels(const RgbImage& image) {
     // The pixels are 0xFFRRGGBB words, exactly what Format_RGB32 reads.
     return QImage(image.bytes(), image.width, image.height, image.bytesPerLine(),
                   QImage::Format_RGB32);
-}
-
-int LayoutSpan(int devicePixels, qreal ratio) {
-    if (ratio <= 0)
-        return devicePixels;
-    // The tolerance keeps a whole quotient that floating point misses by a rounding error from
-    // growing by a unit.
-    return static_cast<int>(std::ceil(devicePixels / ratio - 1e-6));
 }
 
 void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {

@@ -44,6 +44,20 @@ std::unique_ptr<TForm1> MakeWindow(bool startUp) {
     return form;
 }
 
+QString ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect ToQRect(const LayoutRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+QWidget* ComponentOf(const TForm1& form, std::string_view name) {
+    if (name == "Form1")
+        return form.clientArea();
+    return form.findChild<QWidget*>(ToQString(name));
+}
+
 void CountPresents() {
     PresentCount = 0;
     SetPresentHook(&CountingPresent);
