@@ -75,7 +75,7 @@ constexpr int SpeedAtStart = 25;
 // An arrow click and a click on the track beside the thumb both move the speed by one unit.
 constexpr int SpeedStep = 1;
 
-// The program icon, carried inside the program as a Qt resource (window/CMakeLists.txt).
+// The program icon, carried inside the program as a Qt resource (Icon.qrc).
 const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
@@ -247,6 +247,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ApplyFont(this, FontKey::Window);
 
     // Read as an ICO by the toolkit's image-format plugin.
+    Q_INIT_RESOURCE(Icon);
     QImageReader icon(IconResource, "ico");
     setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 
