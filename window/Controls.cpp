@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <qdrawutil.h>
 
 #include <utility>
@@ -17,6 +18,9 @@ namespace {
 // emphasised texts.
 constexpr int WindowFontPixels = 11;
 constexpr int LargeFontPixels = 13;
+// The width of every drawn edge: the panels' bevel, the frame around the speed bar and the edit
+// fields' border [pixel].
+constexpr int EdgeWidth = 1;
 
 } // namespace
 
@@ -65,7 +69,7 @@ void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
 
 Panel::Panel(QWidget* parent, const QColor& colour) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
+    setLineWidth(EdgeWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);
@@ -82,7 +86,8 @@ void Panel::paintEvent(QPaintEvent* event) {
     if (!framed_)
         return;
     QPainter painter(this);
-    qDrawShadePanel(&painter, framed_->geometry().adjusted(-1, -1, 1, 1), palette(), true, 1);
+    const QMargins edge(EdgeWidth, EdgeWidth, EdgeWidth, EdgeWidth);
+    qDrawShadePanel(&painter, framed_->geometry().marginsAdded(edge), palette(), true, EdgeWidth);
 }
 
 // --- PictureBox ---
@@ -130,7 +135,7 @@ void PaintBox::paintEvent(QPaintEvent* event) {
 EditField::EditField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     // Keeps the text clear of the border drawn over the field's outermost pixels.
-    setTextMargins(1, 1, 1, 1);
+    setTextMargins(EdgeWidth, EdgeWidth, EdgeWidth, EdgeWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
@@ -146,6 +151,8 @@ void EditField::setKnownText(std::string_view text) {
 void EditField::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // A pen's outline reaches one pen width past a rectangle's right and bottom edges: the
+    // rectangle is taken that much smaller so that the border lies on the field's own edge pixels.
+    painter.setPen(QPen(Qt::black, EdgeWidth));
+    painter.drawRect(rect().adjusted(0, 0, -EdgeWidth, -EdgeWidth));
 }

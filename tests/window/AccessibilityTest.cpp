@@ -56,26 +56,29 @@ private:
 
 namespace {
 
+// Qt's roles for the kinds of component; the window reports panels as groups and the picture boxes
+// and the drawing area as graphics.
+// clang-format off
+constexpr struct {
+    ComponentKind kind;
+    QAccessible::Role role;
+} Roles[] = {
+    {ComponentKind::Panel,       QAccessible::Grouping},
+    {ComponentKind::PictureBox,  QAccessible::Graphic},
+    {ComponentKind::PaintBox,    QAccessible::Graphic},
+    {ComponentKind::Label,       QAccessible::StaticText},
+    {ComponentKind::Button,      QAccessible::Button},
+    {ComponentKind::RadioButton, QAccessible::RadioButton},
+    {ComponentKind::CheckBox,    QAccessible::CheckBox},
+    {ComponentKind::Edit,        QAccessible::EditableText},
+    {ComponentKind::ScrollBar,   QAccessible::ScrollBar},
+};
+// clang-format on
+
 QAccessible::Role RoleOf(ComponentKind kind) {
-    switch (kind) {
-    case ComponentKind::Panel:
-        return QAccessible::Grouping;
-    case ComponentKind::PictureBox:
-    case ComponentKind::PaintBox:
-        return QAccessible::Graphic;
-    case ComponentKind::Label:
-        return QAccessible::StaticText;
-    case ComponentKind::Button:
-        return QAccessible::Button;
-    case ComponentKind::RadioButton:
-        return QAccessible::RadioButton;
-    case ComponentKind::CheckBox:
-        return QAccessible::CheckBox;
-    case ComponentKind::Edit:
-        return QAccessible::EditableText;
-    case ComponentKind::ScrollBar:
-        return QAccessible::ScrollBar;
-    }
+    for (const auto& [k, role] : Roles)
+        if (k == kind)
+            return role;
     return QAccessible::NoRole;
 }
 
@@ -144,10 +147,8 @@ constexpr struct {
 } // namespace
 
 void AccessibilityTest::names_data() {
-    QTest::addColumn<int>("row");
-    for (std::size_t i = 0; i < Components.size(); ++i)
-        if (Components[i].kind != ComponentKind::Label) // labels name others
-            QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+    // Labels are no controls of their own: they name others.
+    AddComponentRows([](const Component& c) { return c.kind != ComponentKind::Label; });
 }
 
 // Each control's role follows its kind. Buttons, options and check boxes are named by their

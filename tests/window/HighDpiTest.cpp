@@ -85,9 +85,7 @@ void HighDpiTest::viewInDevicePixels() {
 }
 
 void HighDpiTest::placesFollowTheTable_data() {
-    QTest::addColumn<int>("row");
-    for (std::size_t i = 0; i < Components.size(); ++i)
-        QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+    AddComponentRows();
 }
 
 // Every component lies where the layout table puts it at the display's ratio (clientRect): the

@@ -26,27 +26,27 @@
 namespace {
 
 // The class that shows each kind of component.
+// clang-format off
+constexpr struct {
+    ComponentKind kind;
+    const char* className;
+} Classes[] = {
+    {ComponentKind::Panel,       "Panel"},
+    {ComponentKind::PictureBox,  "PictureBox"},
+    {ComponentKind::PaintBox,    "PaintBox"},
+    {ComponentKind::Label,       "QLabel"},
+    {ComponentKind::Button,      "QPushButton"},
+    {ComponentKind::RadioButton, "QRadioButton"},
+    {ComponentKind::CheckBox,    "QCheckBox"},
+    {ComponentKind::Edit,        "EditField"},
+    {ComponentKind::ScrollBar,   "QScrollBar"},
+};
+// clang-format on
+
 const char* ClassOf(ComponentKind kind) {
-    switch (kind) {
-    case ComponentKind::Panel:
-        return "Panel";
-    case ComponentKind::PictureBox:
-        return "PictureBox";
-    case ComponentKind::PaintBox:
-        return "PaintBox";
-    case ComponentKind::Label:
-        return "QLabel";
-    case ComponentKind::Button:
-        return "QPushButton";
-    case ComponentKind::RadioButton:
-        return "QRadioButton";
-    case ComponentKind::CheckBox:
-        return "QCheckBox";
-    case ComponentKind::Edit:
-        return "EditField";
-    case ComponentKind::ScrollBar:
-        return "QScrollBar";
-    }
+    for (const auto& [k, className] : Classes)
+        if (k == kind)
+            return className;
     return "";
 }
 
@@ -152,9 +152,7 @@ QWidget* MainWindowTest::find(std::string_view name) const {
 }
 
 void MainWindowTest::components_data() {
-    QTest::addColumn<int>("row");
-    for (std::size_t i = 0; i < Components.size(); ++i)
-        QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+    AddComponentRows();
 }
 
 // The built window matches the layout table, row by row.

@@ -58,6 +58,13 @@ QWidget* ComponentOf(const TForm1& form, std::string_view name) {
     return form.findChild<QWidget*>(ToQString(name));
 }
 
+void AddComponentRows(const std::function<bool(const Component&)>& include) {
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < Components.size(); ++i)
+        if (!include || include(Components[i]))
+            QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+}
+
 void CountPresents() {
     PresentCount = 0;
     SetPresentHook(&CountingPresent);

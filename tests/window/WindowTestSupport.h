@@ -27,6 +27,10 @@ QRect ToQRect(const LayoutRect& rect);
 // The component of that name in `form`, as the layout table names it: "Form1" is the client area.
 QWidget* ComponentOf(const TForm1& form, std::string_view name);
 
+// Qt Test data: a column "row" with one row per component of the layout table, named by the
+// component, its index in the table as the value; `include` picks the components.
+void AddComponentRows(const std::function<bool(const Component&)>& include = {});
+
 // Counts presented frames in PresentCount from zero, with a present hook that also paints the
 // drawing area as the window's own hook does. Lasts until the next window is made.
 extern int PresentCount;
