@@ -278,7 +278,7 @@ void MainWindowTest::initialStates() {
     QVERIFY(!Stopped);
     QVERIFY(!Paused);
     QCOMPARE(Background, &form->Image1->picture());
-    QCOMPARE(QSize(Frame.width, Frame.height), QSize(640, 640));
+    QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewSize, ViewSize));
     QVERIFY(Frame.pixels == form->Image1->picture().pixels);
 }
 
