@@ -1,9 +1,7 @@
 #pragma once
-// The pictures carried inside the program: the info page (a JPEG) and the program icon (an ICO).
+// The info page (a JPEG), carried inside the program.
 
 #include <cstddef>
 
 extern const unsigned char InfoPageJpeg[];
 extern const std::size_t InfoPageJpegSize;
-extern const unsigned char VelkaraIco[];
-extern const std::size_t VelkaraIcoSize;

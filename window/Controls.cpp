@@ -7,21 +7,36 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <qdrawutil.h>
 
-#include <cmath>
 #include <utility>
+
+namespace {
+
+// The fonts' sizes [pixel]: the window's own font, and the larger one of labels, options and the
+// emphasised texts.
+constexpr int WindowFontPixels = 11;
+constexpr int LargeFontPixels = 13;
+// The width of every drawn edge: the panels' bevel, the frame around the speed bar and the edit
+// fields' border [pixel].
+constexpr int EdgeWidth = 1;
+
+} // namespace
 
 QFont FontOf(FontKey key) {
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(key == FontKey::W ? 11 : 13);
-    font.setBold(key == FontKey::L || key == FontKey::D);
+    const bool small = key == FontKey::None || key == FontKey::Window;
+    font.setPixelSize(small ? WindowFontPixels : LargeFontPixels);
+    font.setBold(key == FontKey::Heading || key == FontKey::Emphasis);
     return font;
 }
 
 void ApplyFont(QWidget* widget, FontKey key) {
+    if (key == FontKey::None)
+        return;
     widget->setFont(FontOf(key));
-    const bool white = key == FontKey::L || key == FontKey::O;
+    const bool white = key == FontKey::Heading || key == FontKey::Option;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
     widget->setPalette(palette);
@@ -41,14 +56,6 @@ QImage WrapPixels(const RgbImage& image) {
                   QImage::Format_RGB32);
 }
 
-int LayoutSpan(int devicePixels, qreal ratio) {
-    if (ratio <= 0)
-        return devicePixels;
-    // The tolerance keeps a whole quotient that floating point misses by a rounding error from
-    // growing by a unit.
-    return static_cast<int>(std::ceil(devicePixels / ratio - 1e-6));
-}
-
 void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
     // A target rectangle of image size / ratio layout units undoes the painter's scaling. Tagging
     // the image with the ratio instead would do the same, but would first copy the pixels, which
@@ -62,7 +69,7 @@ void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
 
 Panel::Panel(QWidget* parent, const QColor& colour) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
+    setLineWidth(EdgeWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, colour);
     setPalette(palette);
@@ -79,7 +86,8 @@ void Panel::paintEvent(QPaintEvent* event) {
     if (!framed_)
         return;
     QPainter painter(this);
-    qDrawShadePanel(&painter, framed_->geometry().adjusted(-1, -1, 1, 1), palette(), true, 1);
+    const QMargins edge(EdgeWidth, EdgeWidth, EdgeWidth, EdgeWidth);
+    qDrawShadePanel(&painter, framed_->geometry().marginsAdded(edge), palette(), true, EdgeWidth);
 }
 
 // --- PictureBox ---
@@ -127,7 +135,7 @@ void PaintBox::paintEvent(QPaintEvent* event) {
 EditField::EditField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     // Keeps the text clear of the border drawn over the field's outermost pixels.
-    setTextMargins(1, 1, 1, 1);
+    setTextMargins(EdgeWidth, EdgeWidth, EdgeWidth, EdgeWidth);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
@@ -143,6 +151,8 @@ void EditField::setKnownText(std::string_view text) {
 void EditField::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // A pen's outline reaches one pen width past a rectangle's right and bottom edges: the
+    // rectangle is taken that much smaller so that the border lies on the field's own edge pixels.
+    painter.setPen(QPen(Qt::black, EdgeWidth));
+    painter.drawRect(rect().adjusted(0, 0, -EdgeWidth, -EdgeWidth));
 }

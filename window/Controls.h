@@ -3,6 +3,7 @@
 // the window needs: bevelled panels, picture boxes that show a picture unscaled at the top-left,
 // the drawing area the frames are presented on, and flat edit fields. Also the window's four fonts.
 
+#include "Layout.h"
 #include "RgbImage.h"
 
 #include <QColor>
@@ -23,15 +24,11 @@ inline const QColor WindowColour{65, 65, 65}; // the window's ground
 inline const QColor PanelColour{60, 60, 60};  // side panel, option groups, info panel
 inline const QColor ViewColour{255, 255, 255};
 
-// The four fonts of the window, all "Liberation Sans" at fixed pixel sizes so that every text keeps
-// the size the layout was made for, whatever the display's DPI:
-//   W  11 px regular, black   (the window's own font)
-//   L  13 px bold,    white   (labels)
-//   O  13 px regular, white   (option buttons, check boxes)
-//   D  13 px bold,    black   (default buttons, date readouts)
-enum class FontKey { W, L, O, D };
+// The window's fonts (FontKey) as Qt fonts: the face "Liberation Sans" at the key's fixed pixel
+// size; FontKey::None gives the window's own font.
 QFont FontOf(FontKey key);
 // Gives `widget` the font and its text colour; children without a font of their own inherit both.
+// FontKey::None leaves the widget with whatever it inherits.
 void ApplyFont(QWidget* widget, FontKey key);
 
 // Makes a radio button a tab stop only while it is selected, so that Tab enters an option group
@@ -60,12 +57,8 @@ private:
 //   Layout        the picture grows with the layout, one picture pixel per layout unit, each
 //                 pixel repeated (at a fractional ratio unevenly), never smoothed.
 //   DevicePixels  the picture is shown pixel for pixel, one picture pixel per device pixel, and
-//                 the widget's size in layout units follows from it (LayoutSpan).
+//                 the widget's size in layout units follows from it (layoutSpan).
 enum class PixelMapping { Layout, DevicePixels };
-
-// The layout units [logical pixel] that `devicePixels` take at `ratio` device pixels per unit,
-// rounded up, so that a picture shown pixel for pixel always fits.
-int LayoutSpan(int devicePixels, qreal ratio);
 
 // A picture box: shows its picture at the picture's own size with the two top-left corners
 // together; where the box is larger than the picture, its parent shows through.

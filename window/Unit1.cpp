@@ -3,8 +3,8 @@
 #include "Accessibility.h"
 #include "Backgrounds.h"
 #include "Frame.h"
-#include "IconDecoder.h"
 #include "JpegDecoder.h"
+#include "Layout.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
 #include "Pictures.h"
@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -23,8 +24,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+#include <string_view>
+#include <type_traits>
 
 TForm1* Form1 = nullptr;
 
@@ -39,98 +43,120 @@ constexpr std::int64_t StepsPerFrame = 500;
 // Simulated seconds per step for each unit of the speed bar's position [s].
 constexpr Extended SecondsPerSpeedUnit = 0.004L;
 
-// The view's size on every display [device pixel]: Frame is shown pixel for pixel.
-constexpr int ViewSize = 640;
-// Between the view and the side panel [pixel].
-constexpr int ViewGap = 8;
-
-// The window's restored outer size [pixel]; the client content reaches 1002 x 657.
+// The window's restored outer size [pixel].
 constexpr int RestoredWidth = 1220;
 constexpr int RestoredHeight = 1082;
-constexpr int ContentWidth = 1002;
-constexpr int ContentHeight = 657;
 // Where the window was laid out to appear when restored; clamped into the screen.
 constexpr int RestoredLeft = 135;
 constexpr int RestoredTop = 1154;
+
+// The parent named in the layout table for the window's client area.
+constexpr std::string_view ClientAreaName = "Form1";
+// The panel that is the view: white, where every other panel has the panel colour.
+constexpr std::string_view ViewPanelName = "Panel1";
+// The picture box on the info panel, which holds the info page; those of the view hold the
+// backgrounds.
+constexpr std::string_view InfoPageBoxName = "Image5";
+
+// The backgrounds the view's picture boxes hold.
+constexpr struct {
+    std::string_view box;
+    BackgroundKind picture;
+} ViewPictures[] = {
+    {"Image1", BackgroundKind::CurvesFaceOn},
+    {"Image2", BackgroundKind::DiscOnly},
+    {"Image4", BackgroundKind::CurvesTilted},
+};
+
+// The speed bar's range and position at start [speed unit]; see SecondsPerSpeedUnit.
+constexpr int SlowestSpeed = 1;
+constexpr int FastestSpeed = 100;
+constexpr int SpeedAtStart = 25;
+// An arrow click and a click on the track beside the thumb both move the speed by one unit.
+constexpr int SpeedStep = 1;
+
+// The program icon, carried inside the program as a Qt resource (Icon.qrc).
+const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-template <class Widget> Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
-    widget->setObjectName(Text(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-Panel* MakePanel(QWidget* parent, const char* name, QRect geometry, const QColor& colour,
-                 FontKey font) {
-    auto* panel = Place(new Panel(parent, colour), name, geometry);
-    ApplyFont(panel, font);
-    return panel;
-}
-
-// A label takes the size of its text in its font.
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const char* text,
-                  FontKey font) {
-    auto* label = new QLabel(Text(text), parent);
-    label->setObjectName(Text(name));
-    ApplyFont(label, font);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const char* text,
-                        FontKey font) {
-    auto* button = Place(new QPushButton(Text(text), parent), name, geometry);
-    ApplyFont(button, font);
-    return button;
+QString ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
 // where 129 were laid out; its panel has room for it).
-void WidenToCaption(QAbstractButton* button) {
-    const int needed = button->sizeHint().width();
-    if (needed > button->width())
-        button->resize(needed, button->height());
+int WidenedToCaption(const QWidget* option, int laidOutWidth) {
+    return std::max(laidOutWidth, option->sizeHint().width());
 }
 
-QRadioButton* MakeRadioButton(QWidget* parent, const char* name, QRect geometry, const char* text,
-                              bool checked) {
-    auto* button = Place(new QRadioButton(Text(text), parent), name, geometry);
-    ApplyFont(button, FontKey::O);
-    button->setChecked(checked);
-    TabStopWhileChecked(button);
-    WidenToCaption(button);
-    return button;
+PictureBox* MakePictureBox(QWidget* parent, std::string_view name) {
+    if (name == InfoPageBoxName)
+        return new PictureBox(parent, DecodeJpeg(InfoPageJpeg, InfoPageJpegSize).image);
+    // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
+    for (const auto& [box, picture] : ViewPictures)
+        if (box == name)
+            return new PictureBox(parent, MakeBackground(picture), PixelMapping::DevicePixels);
+    Q_ASSERT_X(false, "MakePictureBox", "a picture box without a picture");
+    return new PictureBox(parent, RgbImage{});
 }
 
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, QRect geometry, const char* text) {
-    auto* box = Place(new QCheckBox(Text(text), parent), name, geometry);
-    ApplyFont(box, FontKey::O);
-    box->setChecked(true);
-    WidenToCaption(box);
-    return box;
+// A new component of the table's kind, with its text and initial state, not yet placed.
+QWidget* MakeComponent(const Component& component, QWidget* parent) {
+    switch (component.kind) {
+    case ComponentKind::Panel:
+        return new Panel(parent, component.name == ViewPanelName ? ViewColour : PanelColour);
+    case ComponentKind::PictureBox:
+        return MakePictureBox(parent, component.name);
+    case ComponentKind::PaintBox:
+        return new PaintBox(parent, {ViewSize, ViewSize});
+    case ComponentKind::Label:
+        return new QLabel(ToQString(component.text), parent);
+    case ComponentKind::Button:
+        return new QPushButton(ToQString(component.text), parent);
+    case ComponentKind::RadioButton: {
+        auto* button = new QRadioButton(ToQString(component.text), parent);
+        button->setChecked(component.checkedAtStart);
+        TabStopWhileChecked(button);
+        return button;
+    }
+    case ComponentKind::CheckBox: {
+        auto* box = new QCheckBox(ToQString(component.text), parent);
+        box->setChecked(component.checkedAtStart);
+        return box;
+    }
+    case ComponentKind::Edit: {
+        auto* edit = new EditField(parent);
+        edit->setText(ToQString(component.text));
+        return edit;
+    }
+    case ComponentKind::ScrollBar:
+        return new QScrollBar(Qt::Horizontal, parent);
+    }
+    Q_UNREACHABLE();
 }
 
-EditField* MakeEdit(QWidget* parent, const char* name, QRect geometry, const char* text,
-                    FontKey font, bool readOnly) {
-    auto* edit = Place(new EditField(parent), name, geometry);
-    ApplyFont(edit, font);
-    edit->setText(Text(text));
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-QImage ToQImage(const RgbImage& image) {
-    return WrapPixels(image).copy();
+// Where the table lays a component out in its parent at `ratio` device pixels per layout unit
+// (clientRect, less the parent's place); labels take the size of their text, and options too
+// narrow for their caption are widened.
+QRect PlaceOf(const Component& component, const QWidget* widget, qreal ratio) {
+    LayoutRect rect = *clientRect(component.name, ratio);
+    if (component.parent != ClientAreaName) {
+        const LayoutRect parent = *clientRect(component.parent, ratio);
+        rect.left -= parent.left;
+        rect.top -= parent.top;
+    }
+    QRect place(rect.left, rect.top, rect.width, rect.height);
+    if (component.sizedToText)
+        place.setSize(widget->sizeHint());
+    else if (component.kind == ComponentKind::RadioButton ||
+             component.kind == ComponentKind::CheckBox)
+        place.setWidth(WidenedToCaption(widget, place.width()));
+    return place;
 }
 
 // "Pause" and "Weiter" take turns at one place. Hiding the one that has the keyboard focus would
@@ -218,11 +244,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::Window, WindowColour);
     setPalette(palette);
     setAutoFillBackground(true);
-    ApplyFont(this, FontKey::W);
+    ApplyFont(this, FontKey::Window);
 
-    const IconDecodeResult icon = DecodeIco(VelkaraIco, VelkaraIcoSize);
-    if (icon.ok())
-        setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon.image))));
+    // Read as an ICO by the toolkit's image-format plugin.
+    Q_INIT_RESOURCE(Icon);
+    QImageReader icon(IconResource, "ico");
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -255,95 +282,99 @@ TForm1::~TForm1() {
     }
 }
 
-// Components in the order their parent holds them: later siblings lie above earlier ones.
+// Builds the components from the layout table, in the order their parent holds them: later
+// siblings lie above earlier ones. fitViewToDisplay places them.
 void TForm1::buildComponents() {
-    using enum FontKey;
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        const Component& component = Components[i];
+        QWidget* const parent =
+            component.parent == ClientAreaName ? client_ : componentNamed(component.parent);
+        QWidget* const widget = MakeComponent(component, parent);
+        widget->setObjectName(ToQString(component.name));
+        ApplyFont(widget, component.font);
+        if (!component.shownAtStart)
+            widget->hide();
+        components_[i] = widget;
+    }
 
-    Panel1 = MakePanel(client_, "Panel1", {16, 16, 640, 640}, ViewColour, W);
-    // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
-    const auto viewPicture = [this](BackgroundKind kind) {
-        return new PictureBox(Panel1, MakeBackground(kind), PixelMapping::DevicePixels);
+    const auto bind = [this](auto*& member, std::string_view name) {
+        member = qobject_cast<std::remove_reference_t<decltype(member)>>(componentNamed(name));
+        Q_ASSERT(member);
     };
-    Image1 = Place(viewPicture(BackgroundKind::CurvesFaceOn), "Image1", {0, 0, 640, 640});
-    Image2 = Place(viewPicture(BackgroundKind::DiscOnly), "Image2", {0, 0, 640, 640});
-    Image2->hide();
-    Image4 = Place(viewPicture(BackgroundKind::CurvesTilted), "Image4", {0, 0, 640, 640});
-    PaintBox1 =
-        Place(new PaintBox(Panel1, {ViewSize, ViewSize}), "PaintBox1", {0, 0, ViewSize, ViewSize});
+    bind(Panel1, "Panel1");
+    bind(Image1, "Image1");
+    bind(Image2, "Image2");
+    bind(Image4, "Image4");
+    bind(PaintBox1, "PaintBox1");
+    bind(Panel2, "Panel2");
+    bind(Label1, "Label1");
+    bind(Label2, "Label2");
+    bind(Label3, "Label3");
+    bind(Label4, "Label4");
+    bind(Button1, "Button1");
+    bind(Button4, "Button4");
+    bind(Button3, "Button3");
+    bind(Button2, "Button2");
+    bind(Button5, "Button5");
+    bind(Panel3, "Panel3");
+    bind(Label5, "Label5");
+    bind(RadioButton1, "RadioButton1");
+    bind(RadioButton2, "RadioButton2");
+    bind(Edit2, "Edit2");
+    bind(Edit3, "Edit3");
+    bind(Edit4, "Edit4");
+    bind(ScrollBar1, "ScrollBar1");
+    bind(Panel4, "Panel4");
+    bind(Label6, "Label6");
+    bind(RadioButton3, "RadioButton3");
+    bind(RadioButton4, "RadioButton4");
+    bind(Panel5, "Panel5");
+    bind(Label7, "Label7");
+    bind(CheckBox1, "CheckBox1");
+    bind(CheckBox2, "CheckBox2");
+    bind(Edit1, "Edit1");
+    bind(Button7, "Button7");
+    bind(Panel6, "Panel6");
+    bind(Image5, "Image5");
+    bind(Button6, "Button6");
 
-    Panel2 = MakePanel(client_, "Panel2", {664, 16, 257, 641}, PanelColour, W);
-    Label1 = MakeLabel(Panel2, "Label1", 44, 438, "Tag", L);
-    Label2 = MakeLabel(Panel2, "Label2", 110, 438, "Monat", L);
-    Label3 = MakeLabel(Panel2, "Label3", 186, 438, "Jahr", L);
-    Label4 = MakeLabel(Panel2, "Label4", 33, 532, "Simulationsgeschwindigkeit", L);
-    Button1 = MakeButton(Panel2, "Button1", {38, 24, 75, 25}, "Start", D);
-    Button4 = MakeButton(Panel2, "Button4", {134, 24, 75, 25}, "Weiter", W);
-    Button4->hide();
-    Button3 = MakeButton(Panel2, "Button3", {134, 24, 75, 25}, "Pause", W);
-    Button2 = MakeButton(Panel2, "Button2", {134, 56, 75, 25}, "Ende", W);
-    Button5 = MakeButton(Panel2, "Button5", {38, 56, 75, 25}, "Reset", W);
+    // The date readouts are written by the run alone; the hour field takes typing.
+    for (EditField* readout : {Edit2, Edit3, Edit4})
+        readout->setReadOnly(true);
 
-    Panel3 = MakePanel(Panel2, "Panel3", {40, 144, 169, 65}, PanelColour, W);
-    Label5 = MakeLabel(Panel3, "Label5", 48, 8, "Bahnkurve", L);
-    RadioButton1 = MakeRadioButton(Panel3, "RadioButton1", {32, 32, 41, 17}, "ja", true);
-    RadioButton2 = MakeRadioButton(Panel3, "RadioButton2", {88, 32, 57, 17}, "nein", false);
-
-    Edit2 = MakeEdit(Panel2, "Edit2", {32, 456, 57, 22}, "", D, true);
-    Edit3 = MakeEdit(Panel2, "Edit3", {104, 456, 57, 22}, "", D, true);
-    Edit4 = MakeEdit(Panel2, "Edit4", {176, 456, 57, 22}, "", D, true);
-
-    ScrollBar1 = Place(new QScrollBar(Qt::Horizontal, Panel2), "ScrollBar1", {28, 552, 205, 12});
-    ScrollBar1->setRange(1, 100);
-    ScrollBar1->setValue(25);
-    // An arrow click and a click on the track beside the thumb both move the speed by one unit.
-    ScrollBar1->setSingleStep(1);
-    ScrollBar1->setPageStep(1);
+    ScrollBar1->setRange(SlowestSpeed, FastestSpeed);
+    ScrollBar1->setValue(SpeedAtStart);
+    ScrollBar1->setSingleStep(SpeedStep);
+    ScrollBar1->setPageStep(SpeedStep);
     // Qt's scroll bar (6.4) inverts its arrow keys: the right arrow would move the thumb to the
     // left and slow the run down. Not inverted, right and up are faster, left and down slower.
     ScrollBar1->setInvertedControls(false);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     Panel2->setSunkenFrameAround(ScrollBar1);
-
-    Panel4 = MakePanel(Panel2, "Panel4", {40, 216, 169, 89}, PanelColour, W);
-    Label6 = MakeLabel(Panel4, "Label6", 48, 8, "Bahnebene", L);
-    RadioButton3 =
-        MakeRadioButton(Panel4, "RadioButton3", {32, 32, 113, 17}, "nicht gekippt", true);
-    RadioButton4 = MakeRadioButton(Panel4, "RadioButton4", {32, 56, 113, 17}, "gekippt", false);
-
-    Panel5 = MakePanel(Panel2, "Panel5", {40, 312, 169, 89}, PanelColour, L);
-    Label7 = new QLabel(QStringLiteral("Velkara"), Panel5); // in the panel's font
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->move(48, 8);
-    Label7->adjustSize();
-    CheckBox1 = MakeCheckBox(Panel5, "CheckBox1", {16, 32, 137, 17}, "vor dem 26.9.2022");
-    CheckBox2 = MakeCheckBox(Panel5, "CheckBox2", {16, 56, 129, 17}, "nach dem 26.9.2022");
-
-    // One blank after the colon here; the start-up Reset writes the readout with two.
-    Edit1 = MakeEdit(Panel2, "Edit1", {32, 480, 73, 19}, " Stunden: 23", W, false);
-    Button7 = MakeButton(Panel2, "Button7", {40, 88, 169, 25}, "Info", W);
-
-    Panel6 = MakePanel(client_, "Panel6", {16, 16, 986, 641}, PanelColour, W);
-    const JpegDecodeResult infoPage = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
-    Image5 = Place(new PictureBox(Panel6, infoPage.image), "Image5", {0, 32, 986, 536});
-    Button6 = MakeButton(Panel6, "Button6", {424, 584, 113, 33}, "Simulation", D);
 }
 
-// On a display that Qt scales (a device pixel ratio above 1: QT_SCALE_FACTOR, or the screen's own
+QWidget* TForm1::componentNamed(std::string_view name) const {
+    const Component* component = findComponent(name);
+    Q_ASSERT(component);
+    return components_[static_cast<std::size_t>(component - Components.data())];
+}
+
+// Places every component where the layout table lays it out at the display's device pixel ratio
+// (clientRect). On a display that Qt scales (a ratio above 1: QT_SCALE_FACTOR, or the screen's own
 // scale rounded down to a whole number) the layout, its fonts and its controls grow with the scale,
 // but the view does not: it stays 640 x 640 device pixels, 320 x 320 layout units at a ratio of 2,
 // and shows Frame pixel for pixel. Growing with the layout, it would show each frame pixel as a
 // block of 2 x 2 screen pixels, no longer the frame as composed. The side panel keeps its gap to
 // the view, so nothing overlaps, and the info panel, which grows with the layout, still covers
-// both. Runs again when the window is shown and whenever it moves to another screen.
+// both. Runs when the window is built, again when it is shown and whenever it moves to another
+// screen.
 void TForm1::fitViewToDisplay() {
-    const int span = LayoutSpan(ViewSize, devicePixelRatioF());
-    if (Panel1->size() == QSize(span, span))
-        return;
-    for (QWidget* part : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
-                          static_cast<QWidget*>(Image2), static_cast<QWidget*>(Image4),
-                          static_cast<QWidget*>(PaintBox1)})
-        part->resize(span, span);
-    Panel2->move(Panel1->x() + span + ViewGap, Panel2->y());
+    const qreal ratio = devicePixelRatioF();
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        const QRect place = PlaceOf(Components[i], components_[i], ratio);
+        if (components_[i]->geometry() != place)
+            components_[i]->setGeometry(place);
+    }
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -381,18 +412,26 @@ void TForm1::connectHandlers() {
 // The window opens maximised; this is where it goes when restored. Laid out for a large display,
 // the spot may lie off a smaller screen, so it is moved into the screen's available area.
 void TForm1::placeRestoredWindow() {
-    resize(RestoredWidth, RestoredHeight);
+    // The outer size includes the frame. A platform that knows its frame before the window is
+    // shown (Qt's offscreen platform) tells it once the window exists; an X11 window manager adds
+    // its frame only later, and this size is then that of the client area.
+    create();
+    const QMargins frame = windowHandle()->frameMargins();
+    const QSize outer(RestoredWidth, RestoredHeight);
+    resize(outer.shrunkBy(frame));
     const QScreen* screen = this->screen();
-    if (!screen) {
-        move(RestoredLeft, RestoredTop);
-        return;
+    QPoint place(RestoredLeft, RestoredTop);
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), available.left(),
+                              std::max(available.left(), available.right() + 1 - outer.width())));
+        place.setY(std::clamp(place.y(), available.top(),
+                              std::max(available.top(), available.bottom() + 1 - outer.height())));
     }
-    const QRect available = screen->availableGeometry();
-    const int left = std::clamp(RestoredLeft, available.left(),
-                                std::max(available.left(), available.right() + 1 - RestoredWidth));
-    const int top = std::clamp(RestoredTop, available.top(),
-                               std::max(available.top(), available.bottom() + 1 - RestoredHeight));
-    move(left, top);
+    move(place);
+    // Handed to the platform now: shown maximised, the window would otherwise restore to the
+    // geometry it was made with.
+    windowHandle()->setGeometry(geometry());
 }
 
 void TForm1::activateFirstTime() {

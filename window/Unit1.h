@@ -10,7 +10,9 @@
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 class QCheckBox;
 class QCloseEvent;
@@ -97,6 +99,8 @@ protected:
 
 private:
     void buildComponents();
+    // The component of that name in the layout table.
+    QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void orderTabStops();
     void connectHandlers();
@@ -104,6 +108,7 @@ private:
 
     QScrollArea* scrollArea_ = nullptr;
     QWidget* client_ = nullptr;
+    std::array<QWidget*, Components.size()> components_{}; // in the layout table's order
     bool activated_ = false;
 };
 

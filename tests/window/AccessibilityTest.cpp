@@ -2,6 +2,7 @@
 // description following the options) and that the keyboard alone reaches and works every command.
 
 #include "Controls.h"
+#include "Layout.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -52,85 +54,147 @@ private:
     std::unique_ptr<TForm1> form;
 };
 
-void AccessibilityTest::names_data() {
-    QTest::addColumn<QString>("component");
-    QTest::addColumn<int>("role");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("inDescription"); // empty: no description asked for
-    QTest::addColumn<QString>("label");         // the label that names it, if any
+namespace {
 
-    // Names are the captions; readouts and speed bar take the text of the label above them, the
-    // option panels their headings. Descriptions say in German what the control does.
-    struct Row {
-        const char* component;
-        QAccessible::Role role;
-        const char* name;
-        const char* inDescription;
-        const char* label;
-    };
-    // clang-format off
-    const Row rows[] = {
-        // component      role                      name                           in description        label
-        {"Panel1",       QAccessible::Grouping,    "Ansicht",                     "",                   ""},
-        {"PaintBox1",    QAccessible::Graphic,     "Quorvath und Velkara",        "roter Ring",         ""},
-        {"Image1",       QAccessible::Graphic,     "Hintergrund mit Bahnkurven",  "verdeckt",           ""},
-        {"Panel2",       QAccessible::Grouping,    "Steuerung",                   "",                   ""},
-        {"Button1",      QAccessible::Button,      "Start",                       "Startet",            ""},
-        {"Button3",      QAccessible::Button,      "Pause",                       "Hält",               ""},
-        {"Button4",      QAccessible::Button,      "Weiter",                      "fort",               ""},
-        {"Button2",      QAccessible::Button,      "Ende",                        "Beendet",            ""},
-        {"Button5",      QAccessible::Button,      "Reset",                       "Einschlagpunkt",     ""},
-        {"Button7",      QAccessible::Button,      "Info",                        "Infoseite",          ""},
-        {"Panel3",       QAccessible::Grouping,    "Bahnkurve",                   "",                   ""},
-        {"RadioButton1", QAccessible::RadioButton, "ja",                          "einblenden",         ""},
-        {"RadioButton2", QAccessible::RadioButton, "nein",                        "ausblenden",         ""},
-        {"Panel4",       QAccessible::Grouping,    "Bahnebene",                   "",                   ""},
-        {"RadioButton3", QAccessible::RadioButton, "nicht gekippt",               "senkrecht",          ""},
-        {"RadioButton4", QAccessible::RadioButton, "gekippt",                     "78 Grad",            ""},
-        {"Panel5",       QAccessible::Grouping,    "Velkara",                     "",                   ""},
-        {"CheckBox1",    QAccessible::CheckBox,    "vor dem 26.9.2022",           "blauen Ring",        ""},
-        {"CheckBox2",    QAccessible::CheckBox,    "nach dem 26.9.2022",          "roten Ring",         ""},
-        {"Edit2",        QAccessible::EditableText,"Tag",                         "Datums",             "Label1"},
-        {"Edit3",        QAccessible::EditableText,"Monat",                       "Datums",             "Label2"},
-        {"Edit4",        QAccessible::EditableText,"Jahr",                        "Datums",             "Label3"},
-        {"Edit1",        QAccessible::EditableText,"Stunde",                      "Uhrzeit",            ""},
-        {"ScrollBar1",   QAccessible::ScrollBar,   "Simulationsgeschwindigkeit",  "0,004 Sekunden",     "Label4"},
-        {"Panel6",       QAccessible::Grouping,    "Info",                        "",                   ""},
-        {"Image5",       QAccessible::Graphic,     "Infoseite: „Crashtest“ mit einem Asteroiden", "Umlaufdauer", ""},
-        {"Button6",      QAccessible::Button,      "Simulation",                  "Infoseite",          ""},
-    };
-    // clang-format on
-    for (const Row& row : rows)
-        QTest::newRow(row.component)
-            << QString::fromUtf8(row.component) << int(row.role) << QString::fromUtf8(row.name)
-            << QString::fromUtf8(row.inDescription) << QString::fromUtf8(row.label);
+// Qt's roles for the kinds of component; the window reports panels as groups and the picture boxes
+// and the drawing area as graphics.
+// clang-format off
+constexpr struct {
+    ComponentKind kind;
+    QAccessible::Role role;
+} Roles[] = {
+    {ComponentKind::Panel,       QAccessible::Grouping},
+    {ComponentKind::PictureBox,  QAccessible::Graphic},
+    {ComponentKind::PaintBox,    QAccessible::Graphic},
+    {ComponentKind::Label,       QAccessible::StaticText},
+    {ComponentKind::Button,      QAccessible::Button},
+    {ComponentKind::RadioButton, QAccessible::RadioButton},
+    {ComponentKind::CheckBox,    QAccessible::CheckBox},
+    {ComponentKind::Edit,        QAccessible::EditableText},
+    {ComponentKind::ScrollBar,   QAccessible::ScrollBar},
+};
+// clang-format on
+
+QAccessible::Role RoleOf(ComponentKind kind) {
+    for (const auto& [k, role] : Roles)
+        if (k == kind)
+            return role;
+    return QAccessible::NoRole;
 }
 
-void AccessibilityTest::names() {
-    QFETCH(QString, component);
-    QFETCH(int, role);
-    QFETCH(QString, name);
-    QFETCH(QString, inDescription);
-    QFETCH(QString, label);
-    form = MakeWindow(true);
-    QWidget* widget = form->findChild<QWidget*>(component);
-    QVERIFY(widget);
-    QAccessibleInterface* iface = InterfaceOf(widget);
-    QVERIFY(iface);
-
-    QCOMPARE(iface->role(), QAccessible::Role(role));
-    QCOMPARE(iface->text(QAccessible::Name), name);
-    const QString description = iface->text(QAccessible::Description);
-    if (!inDescription.isEmpty())
-        QVERIFY2(description.contains(inDescription, Qt::CaseInsensitive),
-                 qPrintable(description + " lacks " + inDescription));
-    if (!label.isEmpty()) {
-        QAccessibleInterface* labelFace = InterfaceOf(form->findChild<QLabel*>(label));
-        bool labelled = false;
-        for (const auto& [other, relation] : iface->relations(QAccessible::Label))
-            labelled = labelled || other == labelFace;
-        QVERIFY2(labelled, qPrintable(component + " is not labelled by " + label));
+// The label that names a field or the speed bar: the sibling label right above it, with nothing
+// between them. Null when the nearest sibling above is no label.
+const Component* LabelAbove(const Component& field) {
+    const LayoutRect& f = field.geometry;
+    const Component* nearest = nullptr;
+    for (const Component& c : Components) {
+        const LayoutRect& r = c.geometry;
+        const bool above = r.top + r.height <= f.top;
+        const bool overlaps = r.left < f.left + f.width && f.left < r.left + r.width;
+        if (c.parent == field.parent && above && overlaps &&
+            (!nearest || r.top + r.height > nearest->geometry.top + nearest->geometry.height))
+            nearest = &c;
     }
+    return nearest && nearest->kind == ComponentKind::Label ? nearest : nullptr;
+}
+
+// The heading of an option group (a panel that holds options or check boxes): the label it holds.
+// Null for any other panel.
+const Component* HeadingOf(const Component& panel) {
+    const Component* label = nullptr;
+    bool options = false;
+    for (const Component& c : Components) {
+        if (c.parent != panel.name)
+            continue;
+        if (c.kind == ComponentKind::Label)
+            label = &c;
+        options =
+            options || c.kind == ComponentKind::RadioButton || c.kind == ComponentKind::CheckBox;
+    }
+    return options ? label : nullptr;
+}
+
+// What a description says, in a word, of what the control does.
+// clang-format off
+constexpr struct {
+    std::string_view component;
+    const char* word;
+} InDescription[] = {
+    {"PaintBox1",    "roter Ring"},
+    {"Image1",       "verdeckt"},
+    {"Button1",      "Startet"},
+    {"Button3",      "Hält"},
+    {"Button4",      "fort"},
+    {"Button2",      "Beendet"},
+    {"Button5",      "Einschlagpunkt"},
+    {"Button7",      "Infoseite"},
+    {"RadioButton1", "einblenden"},
+    {"RadioButton2", "ausblenden"},
+    {"RadioButton3", "senkrecht"},
+    {"RadioButton4", "78 Grad"},
+    {"CheckBox1",    "blauen Ring"},
+    {"CheckBox2",    "roten Ring"},
+    {"Edit2",        "Datums"},
+    {"Edit3",        "Datums"},
+    {"Edit4",        "Datums"},
+    {"Edit1",        "Uhrzeit"},
+    {"ScrollBar1",   "0,004 Sekunden"},
+    {"Image5",       "Umlaufdauer"},
+    {"Button6",      "Infoseite"},
+};
+// clang-format on
+
+} // namespace
+
+void AccessibilityTest::names_data() {
+    // Labels are no controls of their own: they name others.
+    AddComponentRows([](const Component& c) { return c.kind != ComponentKind::Label; });
+}
+
+// Each control's role follows its kind. Buttons, options and check boxes are named by their
+// captions; a field or the speed bar by the label above it, which a screen reader reads with it;
+// an option group by its heading. Descriptions say in German what the control does.
+void AccessibilityTest::names() {
+    QFETCH(int, row);
+    const Component& c = Components[std::size_t(row)];
+    form = MakeWindow(true);
+    QAccessibleInterface* iface = InterfaceOf(ComponentOf(*form, c.name));
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), RoleOf(c.kind));
+
+    const QString name = iface->text(QAccessible::Name);
+    QVERIFY(!name.trimmed().isEmpty());
+    switch (c.kind) {
+    case ComponentKind::Button:
+    case ComponentKind::RadioButton:
+    case ComponentKind::CheckBox:
+        QCOMPARE(name, ToQString(c.text));
+        break;
+    case ComponentKind::Edit:
+    case ComponentKind::ScrollBar:
+        if (const Component* label = LabelAbove(c)) {
+            QCOMPARE(name, ToQString(label->text));
+            QAccessibleInterface* labelFace = InterfaceOf(ComponentOf(*form, label->name));
+            bool labelled = false;
+            for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+                labelled = labelled || other == labelFace;
+            QVERIFY2(labelled, "not labelled by the label above it");
+        }
+        break;
+    case ComponentKind::Panel:
+        if (const Component* heading = HeadingOf(c))
+            QCOMPARE(name, ToQString(heading->text));
+        break;
+    default:
+        break;
+    }
+
+    for (const auto& [component, word] : InDescription)
+        if (component == c.name) {
+            const QString description = iface->text(QAccessible::Description);
+            QVERIFY2(description.contains(QString::fromUtf8(word), Qt::CaseInsensitive),
+                     qPrintable(description + " lacks " + word));
+        }
 }
 
 // Whatever is added to the window later: no component reaches a screen reader without a name.

@@ -1,9 +1,10 @@
-// Commands that reach the window after it has been closed. A program that is busy (a long paste,
-// a slow machine) reads the user's input ahead: clicks made just after "Ende" are already queued
-// when the close is handled and are delivered in the same turn of the event pump. They must not
-// keep the closed program alive: a "Start" that set up a fresh run, or a "Pause" that held the run,
-// would leave the run loop going on behind a window nobody can see, and the program would never
-// end.
+// Closing the window during a run, by "Ende" or by the close box, running or paused: the run ends
+// after its current step and the program is asked to end. The same holds for commands that reach
+// the window after it has been closed. A program that is busy (a long paste, a slow machine) reads
+// the user's input ahead: clicks made just after "Ende" are already queued when the close is
+// handled and are delivered in the same turn of the event pump. They must not keep the closed
+// program alive: a "Start" that set up a fresh run, or a "Pause" that held the run, would leave the
+// run loop going on behind a window nobody can see, and the program would never end.
 
 #include "Toolkit.h"
 #include "Unit1.h"
@@ -37,7 +38,11 @@ private:
 void CommandsAfterCloseTest::runEndsWhateverComesAfterTheClose_data() {
     QTest::addColumn<bool>("closeBox"); // else "Ende"
     QTest::addColumn<bool>("pausedFirst");
-    QTest::addColumn<QString>("after"); // the button clicked right after the close
+    QTest::addColumn<QString>("after"); // the buttons clicked right after the close; may be none
+    QTest::newRow("Ende while running") << false << false << "";
+    QTest::newRow("Ende while paused") << false << true << "";
+    QTest::newRow("close box while running") << true << false << "";
+    QTest::newRow("close box while paused") << true << true << "";
     QTest::newRow("Ende, then Start") << false << false << "Button1";
     QTest::newRow("Ende, then Pause") << false << false << "Button3";
     QTest::newRow("Ende while paused, then Start") << false << true << "Button1";
@@ -70,7 +75,7 @@ void CommandsAfterCloseTest::runEndsWhateverComesAfterTheClose() {
                 Click(form->Button2);
             // Delivered in the same turn, as input read ahead would be: the buttons are hidden
             // with their window by now, so they are pressed as the toolkit would deliver a click.
-            for (const QString& name : after.split(u','))
+            for (const QString& name : after.split(u',', Qt::SkipEmptyParts))
                 form->findChild<QPushButton*>(name)->click();
         },
         10);
@@ -78,6 +83,8 @@ void CommandsAfterCloseTest::runEndsWhateverComesAfterTheClose() {
     QVERIFY(stepsAtClose >= 10);
     QCOMPARE(StepCount, stepsAtClose); // no step after the close, and no fresh run
     QVERIFY(Stopped);
+    if (after.isEmpty())
+        QVERIFY(!Paused); // the close clears a pause
     QVERIFY(TerminateRequested);
     QVERIFY(!form->isVisible());
 }

@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Frame.h"
+#include "Layout.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
 
@@ -18,8 +19,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int ViewPixels = 640; // the view's width and height [device pixel]
 
 // The scale CTest asked for.
 qreal RequestedScale() {
@@ -46,6 +45,8 @@ private slots:
 
     void scaleAsRequested();
     void viewInDevicePixels();
+    void placesFollowTheTable_data();
+    void placesFollowTheTable();
     void viewShowsFramePixelForPixel_data();
     void viewShowsFramePixelForPixel();
     void infoPageRepeatsPixels();
@@ -72,20 +73,33 @@ void HighDpiTest::viewInDevicePixels() {
         // The fewest whole layout units that hold 640 device pixels: exactly 640 at a whole
         // ratio, a fraction of a pixel more at a fractional one.
         QCOMPARE(part->width(), part->height());
-        QVERIFY(part->width() * ratio >= ViewPixels);
-        QVERIFY((part->width() - 1) * ratio < ViewPixels);
+        QVERIFY(part->width() * ratio >= ViewSize);
+        QVERIFY((part->width() - 1) * ratio < ViewSize);
         if (ratio == std::floor(ratio))
-            QCOMPARE(part->size() * ratio, QSize(ViewPixels, ViewPixels));
-        QCOMPARE(part->pos(), QPoint(part == form->Panel1 ? 16 : 0, part == form->Panel1 ? 16 : 0));
+            QCOMPARE(part->size() * ratio, QSize(ViewSize, ViewSize));
     }
-    QCOMPARE(form->PaintBox1->surfaceSize(), QSize(ViewPixels, ViewPixels));
-    QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewPixels, ViewPixels));
-    // Everything else keeps its layout units and so grows with the scale; the side panel follows
-    // the view at the layout's gap of 8.
-    QCOMPARE(form->Panel2->size(), QSize(257, 641));
-    QCOMPARE(form->Panel2->x(), form->Panel1->geometry().right() + 1 + 8);
-    QCOMPARE(form->Button1->size(), QSize(75, 25));
-    QCOMPARE(form->Panel6->geometry(), QRect(16, 16, 986, 641));
+    QCOMPARE(form->PaintBox1->surfaceSize(), QSize(ViewSize, ViewSize));
+    QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewSize, ViewSize));
+    // The side panel follows the view at the layout's gap.
+    QCOMPARE(form->Panel2->x(), form->Panel1->geometry().right() + 1 + ViewGap);
+}
+
+void HighDpiTest::placesFollowTheTable_data() {
+    AddComponentRows();
+}
+
+// Every component lies where the layout table puts it at the display's ratio (clientRect): the
+// view in device pixels, everything else in layout units, growing with the scale.
+void HighDpiTest::placesFollowTheTable() {
+    QFETCH(int, row);
+    const Component& c = Components[std::size_t(row)];
+    form = MakeWindow(true);
+    const QRect expected = ToQRect(*clientRect(c.name, form->devicePixelRatioF()));
+    const QWidget* widget = ComponentOf(*form, c.name);
+    QCOMPARE(widget->mapTo(form->clientArea(), QPoint(0, 0)), expected.topLeft());
+    // Labels take the size of their text, options may be widened to their caption (MainWindowTest).
+    if (!c.sizedToText && c.kind != ComponentKind::RadioButton && c.kind != ComponentKind::CheckBox)
+        QCOMPARE(widget->size(), expected.size());
 }
 
 void HighDpiTest::viewShowsFramePixelForPixel_data() {

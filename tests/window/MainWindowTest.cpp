@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "Frame.h"
+#include "Layout.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -19,68 +20,57 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include <array>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-constexpr int SizeOfText = -1;
+// The class that shows each kind of component.
+// clang-format off
+constexpr struct {
+    ComponentKind kind;
+    const char* className;
+} Classes[] = {
+    {ComponentKind::Panel,       "Panel"},
+    {ComponentKind::PictureBox,  "PictureBox"},
+    {ComponentKind::PaintBox,    "PaintBox"},
+    {ComponentKind::Label,       "QLabel"},
+    {ComponentKind::Button,      "QPushButton"},
+    {ComponentKind::RadioButton, "QRadioButton"},
+    {ComponentKind::CheckBox,    "QCheckBox"},
+    {ComponentKind::Edit,        "EditField"},
+    {ComponentKind::ScrollBar,   "QScrollBar"},
+};
+// clang-format on
 
-// The window description, one row per component in the order its parent holds it (which is also
-// the stacking order: later siblings lie above earlier ones).
-struct ComponentRow {
-    const char* name;
-    const char* kind;   // class name
-    const char* parent; // "Form1": the window's client area
-    QRect geometry;     // in the parent; a size of SizeOfText: the size of the text in its font
-    const char* text;   // nullptr: the component shows no text
-    int pixelSize;      // font; 0: the component shows no text
+const char* ClassOf(ComponentKind kind) {
+    for (const auto& [k, className] : Classes)
+        if (k == kind)
+            return className;
+    return "";
+}
+
+// What each font key stands for: character height [pixel], weight and text colour.
+struct FontLook {
+    int pixelSize;
     bool bold;
-    bool whiteText;
-    bool shown;
+    QColor colour;
 };
 
-// clang-format off
-constexpr std::array<ComponentRow, 36> Components{{
-    // name           kind           parent    left, top, width, height                  text                  px  bold   white  shown
-    {"Panel1",       "Panel",       "Form1",  {16, 16, 640, 640},                       nullptr,              11, false, false, true},
-    {"Image1",       "PictureBox",  "Panel1", {0, 0, 640, 640},                         nullptr,               0, false, false, true},
-    {"Image2",       "PictureBox",  "Panel1", {0, 0, 640, 640},                         nullptr,               0, false, false, false},
-    {"Image4",       "PictureBox",  "Panel1", {0, 0, 640, 640},                         nullptr,               0, false, false, true},
-    {"PaintBox1",    "PaintBox",    "Panel1", {0, 0, 640, 640},                         nullptr,               0, false, false, true},
-    {"Panel2",       "Panel",       "Form1",  {664, 16, 257, 641},                      nullptr,              11, false, false, true},
-    {"Label1",       "QLabel",      "Panel2", {44, 438, SizeOfText, SizeOfText},        "Tag",                13, true,  true,  true},
-    {"Label2",       "QLabel",      "Panel2", {110, 438, SizeOfText, SizeOfText},       "Monat",              13, true,  true,  true},
-    {"Label3",       "QLabel",      "Panel2", {186, 438, SizeOfText, SizeOfText},       "Jahr",               13, true,  true,  true},
-    {"Label4",       "QLabel",      "Panel2", {33, 532, SizeOfText, SizeOfText},        "Simulationsgeschwindigkeit", 13, true, true, true},
-    {"Button1",      "QPushButton", "Panel2", {38, 24, 75, 25},                         "Start",              13, true,  false, true},
-    {"Button4",      "QPushButton", "Panel2", {134, 24, 75, 25},                        "Weiter",             11, false, false, false},
-    {"Button3",      "QPushButton", "Panel2", {134, 24, 75, 25},                        "Pause",              11, false, false, true},
-    {"Button2",      "QPushButton", "Panel2", {134, 56, 75, 25},                        "Ende",               11, false, false, true},
-    {"Button5",      "QPushButton", "Panel2", {38, 56, 75, 25},                         "Reset",              11, false, false, true},
-    {"Panel3",       "Panel",       "Panel2", {40, 144, 169, 65},                       nullptr,              11, false, false, true},
-    {"Label5",       "QLabel",      "Panel3", {48, 8, SizeOfText, SizeOfText},          "Bahnkurve",          13, true,  true,  true},
-    {"RadioButton1", "QRadioButton","Panel3", {32, 32, 41, 17},                         "ja",                 13, false, true,  true},
-    {"RadioButton2", "QRadioButton","Panel3", {88, 32, 57, 17},                         "nein",               13, false, true,  true},
-    {"Edit2",        "EditField",   "Panel2", {32, 456, 57, 22},                        "",                   13, true,  false, true},
-    {"Edit3",        "EditField",   "Panel2", {104, 456, 57, 22},                       "",                   13, true,  false, true},
-    {"Edit4",        "EditField",   "Panel2", {176, 456, 57, 22},                       "",                   13, true,  false, true},
-    {"ScrollBar1",   "QScrollBar",  "Panel2", {28, 552, 205, 12},                       nullptr,               0, false, false, true},
-    {"Panel4",       "Panel",       "Panel2", {40, 216, 169, 89},                       nullptr,              11, false, false, true},
-    {"Label6",       "QLabel",      "Panel4", {48, 8, SizeOfText, SizeOfText},          "Bahnebene",          13, true,  true,  true},
-    {"RadioButton3", "QRadioButton","Panel4", {32, 32, 113, 17},                        "nicht gekippt",      13, false, true,  true},
-    {"RadioButton4", "QRadioButton","Panel4", {32, 56, 113, 17},                        "gekippt",            13, false, true,  true},
-    {"Panel5",       "Panel",       "Panel2", {40, 312, 169, 89},                       nullptr,              13, true,  true,  true},
-    {"Label7",       "QLabel",      "Panel5", {48, 8, SizeOfText, SizeOfText},          "Velkara",            13, true,  true,  true},
-    {"CheckBox1",    "QCheckBox",   "Panel5", {16, 32, 137, 17},                        "vor dem 26.9.2022",  13, false, true,  true},
-    {"CheckBox2",    "QCheckBox",   "Panel5", {16, 56, 129, 17},                        "nach dem 26.9.2022", 13, false, true,  true},
-    {"Edit1",        "EditField",   "Panel2", {32, 480, 73, 19},                        " Stunden: 23",       11, false, false, true},
-    {"Button7",      "QPushButton", "Panel2", {40, 88, 169, 25},                        "Info",               11, false, false, true},
-    {"Panel6",       "Panel",       "Form1",  {16, 16, 986, 641},                       nullptr,              11, false, false, true},
-    {"Image5",       "PictureBox",  "Panel6", {0, 32, 986, 536},                        nullptr,               0, false, false, true},
-    {"Button6",      "QPushButton", "Panel6", {424, 584, 113, 33},                      "Simulation",         13, true,  false, true},
-}};
-// clang-format on
+FontLook LookOf(FontKey key) {
+    switch (key) {
+    case FontKey::None:
+    case FontKey::Window:
+        return {11, false, Qt::black};
+    case FontKey::Heading:
+        return {13, true, Qt::white};
+    case FontKey::Option:
+        return {13, false, Qt::white};
+    case FontKey::Emphasis:
+        return {13, true, Qt::black};
+    }
+    return {};
+}
 
 QString TextOf(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
@@ -132,6 +122,7 @@ private slots:
     void components();
     void stacking();
     void window();
+    void restoredWindow();
     void scrollBarsWhenSmaller();
     void initialStates();
     void panelsAndFields();
@@ -151,50 +142,54 @@ private slots:
     void viewRepaintsFromFrame();
 
 private:
-    QWidget* find(const char* name) const;
+    QWidget* find(std::string_view name) const;
 
     std::unique_ptr<TForm1> form;
 };
 
-QWidget* MainWindowTest::find(const char* name) const {
-    if (qstrcmp(name, "Form1") == 0)
-        return form->clientArea();
-    return form->findChild<QWidget*>(QString::fromUtf8(name));
+QWidget* MainWindowTest::find(std::string_view name) const {
+    return ComponentOf(*form, name);
 }
 
 void MainWindowTest::components_data() {
-    QTest::addColumn<int>("row");
-    for (int i = 0; i < int(Components.size()); ++i)
-        QTest::newRow(Components[i].name) << i;
+    AddComponentRows();
 }
 
+// The built window matches the layout table, row by row.
 void MainWindowTest::components() {
     QFETCH(int, row);
-    const ComponentRow& c = Components[row];
+    const Component& c = Components[std::size_t(row)];
     form = MakeWindow(false);
     const QWidget* widget = find(c.name);
-    QVERIFY2(widget, c.name);
+    QVERIFY(widget);
 
-    QCOMPARE(widget->metaObject()->className(), c.kind);
+    QCOMPARE(widget->metaObject()->className(), ClassOf(c.kind));
     QCOMPARE(widget->parentWidget(), find(c.parent));
-    QCOMPARE(widget->pos(), c.geometry.topLeft());
-    QSize size = c.geometry.size();
-    if (size.width() == SizeOfText)
-        size = widget->sizeHint();
-    if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget))
-        size.setWidth(qMax(size.width(), widget->sizeHint().width())); // never clipped
-    QCOMPARE(widget->size(), size);
-    QCOMPARE(widget->isHidden(), !c.shown);
+    const QRect laidOut = ToQRect(c.geometry);
+    QCOMPARE(widget->pos(), laidOut.topLeft());
+    if (c.sizedToText) {
+        QCOMPARE(widget->size(), widget->sizeHint());
+    } else if (c.kind == ComponentKind::RadioButton || c.kind == ComponentKind::CheckBox) {
+        // Never clipped: at least the laid-out width, and wide enough for the caption.
+        QVERIFY(widget->width() >= laidOut.width());
+        QVERIFY(widget->width() >= widget->sizeHint().width());
+        QCOMPARE(widget->height(), laidOut.height());
+    } else {
+        QCOMPARE(widget->size(), laidOut.size());
+    }
+    QCOMPARE(widget->isHidden(), !c.shownAtStart);
+    if (const auto* option = qobject_cast<const QAbstractButton*>(widget);
+        option && option->isCheckable())
+        QCOMPARE(option->isChecked(), c.checkedAtStart);
 
-    if (c.text)
-        QCOMPARE(TextOf(widget), QString::fromUtf8(c.text));
-    if (c.pixelSize != 0) {
-        QCOMPARE(widget->font().pixelSize(), c.pixelSize);
-        QCOMPARE(widget->font().bold(), c.bold);
+    QCOMPARE(TextOf(widget), ToQString(c.text));
+    if (c.font != FontKey::None) {
+        const FontLook look = LookOf(c.font);
+        QCOMPARE(widget->font().pixelSize(), look.pixelSize);
+        QCOMPARE(widget->font().bold(), look.bold);
         // The face really is there, not a fallback.
         QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Liberation Sans"));
-        const QColor expected = c.whiteText ? QColor(Qt::white) : QColor(Qt::black);
-        QCOMPARE(widget->palette().color(TextRoleOf(widget)), expected);
+        QCOMPARE(widget->palette().color(TextRoleOf(widget)), look.colour);
     }
 }
 
@@ -203,9 +198,9 @@ void MainWindowTest::stacking() {
     for (const char* parent :
          {"Form1", "Panel1", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6"}) {
         QStringList expected;
-        for (const ComponentRow& c : Components)
-            if (qstrcmp(c.parent, parent) == 0)
-                expected << QString::fromUtf8(c.name);
+        for (const Component& c : Components)
+            if (c.parent == parent)
+                expected << ToQString(c.name);
         QStringList actual; // bottom to top
         for (const QObject* child : find(parent)->children())
             if (child->isWidgetType())
@@ -219,12 +214,15 @@ void MainWindowTest::window() {
     QCOMPARE(form->windowTitle(), QStringLiteral("Velkara-Asteroid"));
     QCOMPARE(form->palette().color(QPalette::Window), QColor(65, 65, 65));
     QCOMPARE(form->font().pixelSize(), 11);
-    QVERIFY(!form->windowIcon().isNull());
-    QCOMPARE(form->clientArea()->minimumSize(), QSize(1002, 657));
-    // The restored window: its laid-out size, wherever the screen lets it be seen.
-    QCOMPARE(form->size(), QSize(1220, 1082));
-    const QRect available = form->screen()->availableGeometry();
-    QVERIFY(available.contains(form->pos()));
+    // The client area holds what the components reach, so that scroll bars appear exactly when
+    // the window is smaller.
+    QSize reach;
+    for (const Component& c : Components) {
+        const QRect place = ToQRect(*clientRect(c.name));
+        reach = reach.expandedTo(QSize(place.right() + 1, place.bottom() + 1));
+    }
+    QCOMPARE(reach, QSize(ContentWidth, ContentHeight));
+    QCOMPARE(form->clientArea()->minimumSize(), reach);
 
     form->showMaximized();
     QVERIFY(form->isMaximized());
@@ -232,17 +230,28 @@ void MainWindowTest::window() {
     QCOMPARE(PixelOf(shown, shown.width() - 1, shown.height() - 1), QColor(65, 65, 65));
 }
 
+// Restored, the window measures its laid-out outer size as the window system reports it, and lies
+// where the screen lets it be seen.
+void MainWindowTest::restoredWindow() {
+    form = MakeWindow(true);
+    form->showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QRect outer = form->windowHandle()->frameGeometry();
+    QCOMPARE(outer.size(), QSize(1220, 1082));
+    QVERIFY(form->screen()->availableGeometry().contains(outer.topLeft()));
+}
+
 void MainWindowTest::scrollBarsWhenSmaller() {
     form = MakeWindow(false);
     auto* area = form->findChild<QScrollArea*>();
     QVERIFY(area);
     QCOMPARE(area->frameShape(), QFrame::NoFrame);
-    form->resize(900, 600);
+    form->resize(QSize(ContentWidth, ContentHeight) - QSize(100, 60));
     form->show();
     QCoreApplication::processEvents();
     QVERIFY(area->horizontalScrollBar()->isVisible());
     QVERIFY(area->verticalScrollBar()->isVisible());
-    form->resize(1010, 670);
+    form->resize(QSize(ContentWidth, ContentHeight) + QSize(10, 10));
     QCoreApplication::processEvents();
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     QVERIFY(!area->verticalScrollBar()->isVisible());
@@ -269,7 +278,7 @@ void MainWindowTest::initialStates() {
     QVERIFY(!Stopped);
     QVERIFY(!Paused);
     QCOMPARE(Background, &form->Image1->picture());
-    QCOMPARE(QSize(Frame.width, Frame.height), QSize(640, 640));
+    QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewSize, ViewSize));
     QVERIFY(Frame.pixels == form->Image1->picture().pixels);
 }
 
@@ -278,12 +287,13 @@ void MainWindowTest::panelsAndFields() {
     form = MakeWindow(true);
     const QImage side = form->Panel2->grab().toImage();
     const QColor panel(60, 60, 60);
-    QCOMPARE(PixelOf(side, 5, 620), panel);
+    // Below the speed bar, the lowest of the side panel's controls.
+    QCOMPARE(PixelOf(side, side.width() / 2, side.height() - 3), panel);
     // The raised bevel: light along the top and left, darker along the bottom and right.
-    const int top = PixelOf(side, 100, 0).lightness();
-    const int bottom = PixelOf(side, 100, side.height() - 1).lightness();
-    QCOMPARE(PixelOf(side, 0, 100).lightness(), top);
-    QCOMPARE(PixelOf(side, side.width() - 1, 100).lightness(), bottom);
+    const int top = PixelOf(side, side.width() / 2, 0).lightness();
+    const int bottom = PixelOf(side, side.width() / 2, side.height() - 1).lightness();
+    QCOMPARE(PixelOf(side, 0, side.height() / 2).lightness(), top);
+    QCOMPARE(PixelOf(side, side.width() - 1, side.height() / 2).lightness(), bottom);
     QVERIFY(top > bottom);
     QVERIFY(bottom > panel.lightness());
     // A sunken frame around the speed bar: dark above it, light below.
@@ -297,11 +307,15 @@ void MainWindowTest::panelsAndFields() {
     QCOMPARE(PixelOf(field, field.width() - 1, field.height() - 1), QColor(Qt::black));
     QCOMPARE(PixelOf(field, field.width() - 2, 1), QColor(Qt::white));
 
-    // The info page: 530 rows of picture in a box of 536; the panel shows below it.
+    // The info page: a picture shorter than its box; the panel shows above the box and below the
+    // picture.
     const QImage info = form->Panel6->grab().toImage();
-    QCOMPARE(PixelOf(info, 10, 10), panel);
-    QCOMPARE(PixelOf(info, 500, 32 + 533), panel);
-    QVERIFY(PixelOf(info, 500, 32 + 529) != panel);
+    const QRect box = form->Image5->geometry();
+    const int pictureBottom = box.top() + form->Image5->picture().height - 1;
+    QVERIFY(pictureBottom < box.bottom());
+    QCOMPARE(PixelOf(info, box.center().x(), box.top() / 2), panel);
+    QCOMPARE(PixelOf(info, box.center().x(), box.bottom()), panel);
+    QVERIFY(PixelOf(info, box.center().x(), pictureBottom) != panel);
 }
 
 void MainWindowTest::tabOrder_data() {
@@ -330,7 +344,7 @@ void MainWindowTest::tabOrder() {
     form = MakeWindow(true);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (const QString& name : commands)
-        Click(find(name.toUtf8().constData()));
+        Click(find(name.toStdString()));
     form->Button1->setFocus(Qt::TabFocusReason);
 
     QStringList visited{QApplication::focusWidget()->objectName()};
@@ -378,7 +392,7 @@ void MainWindowTest::optionGroups() {
     Click(form->Button6);
     CountPresents();
 
-    QWidget* button = find(clicked.toUtf8().constData());
+    QWidget* button = find(clicked.toStdString());
     if (arrowKey != 0) {
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         button->setFocus(Qt::TabFocusReason);

@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,8 +58,6 @@ private slots:
     void optionChangeDuringRun();
     void startDuringRunStartsAfresh();
     void compositionsPast32Bits();
-    void endDuringRun_data();
-    void endDuringRun();
     void infoDuringRun();
 
 private:
@@ -325,41 +322,6 @@ void RunLoopTest::compositionsPast32Bits() {
     for (const Composition& c : compositions)
         steps << c.step;
     QCOMPARE(steps, (QList<std::int64_t>{2147484000, 2147484500}));
-}
-
-void RunLoopTest::endDuringRun_data() {
-    QTest::addColumn<bool>("closeBox"); // else "Ende"
-    QTest::addColumn<bool>("paused");
-    QTest::newRow("Ende while running") << false << false;
-    QTest::newRow("Ende while paused") << false << true;
-    QTest::newRow("close box while running") << true << false;
-    QTest::newRow("close box while paused") << true << true;
-}
-
-// Every way of closing ends the run after its current step and asks the program to end.
-void RunLoopTest::endDuringRun() {
-    QFETCH(bool, closeBox);
-    QFETCH(bool, paused);
-    std::int64_t stepsAtClose = -1;
-    QVERIFY(RunWhile(*form, [&] {
-        if (StepCount < 10 || stepsAtClose >= 0)
-            return;
-        if (paused && !Paused) {
-            Click(form->Button3);
-            return;
-        }
-        stepsAtClose = StepCount;
-        if (closeBox)
-            form->windowHandle()->close();
-        else
-            Click(form->Button2);
-    }));
-    QVERIFY(stepsAtClose >= 10);
-    QCOMPARE(StepCount, stepsAtClose);
-    QVERIFY(Stopped);
-    QVERIFY(!Paused);
-    QVERIFY(!form->isVisible());
-    QVERIFY(TerminateRequested);
 }
 
 // "Info" during a run hides the view but not the run; "Simulation" shows the latest frame and

@@ -44,6 +44,27 @@ std::unique_ptr<TForm1> MakeWindow(bool startUp) {
     return form;
 }
 
+QString ToQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QRect ToQRect(const LayoutRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+QWidget* ComponentOf(const TForm1& form, std::string_view name) {
+    if (name == "Form1")
+        return form.clientArea();
+    return form.findChild<QWidget*>(ToQString(name));
+}
+
+void AddComponentRows(const std::function<bool(const Component&)>& include) {
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < Components.size(); ++i)
+        if (!include || include(Components[i]))
+            QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+}
+
 void CountPresents() {
     PresentCount = 0;
     SetPresentHook(&CountingPresent);

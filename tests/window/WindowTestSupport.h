@@ -2,19 +2,34 @@
 // Fixture and helpers shared by the window tests: a fresh window per test, started up as the
 // program does it, a count of presented frames, and readers for what the view shows.
 
+#include "Layout.h"
 #include "RgbImage.h"
 #include "Unit1.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Creates a fresh window (Form1). With `startUp`, shows it maximised and runs the first activation,
 // as the program's start-up does; "Simulation" is not clicked.
 std::unique_ptr<TForm1> MakeWindow(bool startUp);
+
+// The layout table's texts and rectangles as Qt's.
+QString ToQString(std::string_view utf8);
+QRect ToQRect(const LayoutRect& rect);
+
+// The component of that name in `form`, as the layout table names it: "Form1" is the client area.
+QWidget* ComponentOf(const TForm1& form, std::string_view name);
+
+// Qt Test data: a column "row" with one row per component of the layout table, named by the
+// component, its index in the table as the value; `include` picks the components.
+void AddComponentRows(const std::function<bool(const Component&)>& include = {});
 
 // Counts presented frames in PresentCount from zero, with a present hook that also paints the
 // drawing area as the window's own hook does. Lasts until the next window is made.
