@@ -54,7 +54,7 @@ std::string hex(Pixel p) {
 }
 
 // A one-entry ICO around the given colour rows (as stored: bottom row first, padded). The mask is
-// all zero, one 4-byte word a row, which covers widths up to 32.
+// all zero, one bit a pixel, each row padded to whole 4-byte words.
 Bytes makeIco(int width, int height, int bitsPerPixel, const std::vector<Pixel>& palette,
               std::uint32_t coloursUsed, const Bytes& rows, std::uint32_t headerSize = 40) {
     Bytes bitmap(headerSize, 0);
@@ -70,7 +70,8 @@ Bytes makeIco(int width, int height, int bitsPerPixel, const std::vector<Pixel>&
                                      static_cast<unsigned char>(RedOf(p)), 0});
     }
     bitmap.insert(bitmap.end(), rows.begin(), rows.end());
-    bitmap.insert(bitmap.end(), 4 * static_cast<std::size_t>(height), 0);
+    const std::size_t maskRowBytes = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    bitmap.insert(bitmap.end(), maskRowBytes * height, 0);
 
     Bytes file(Bitmap, 0);
     put16(file, 2, 1); // type: icon
@@ -261,6 +262,8 @@ const KnownIcon KnownIcons[] = {
      {C2, C1, C2, C1, C1, C1, C1, C1, C2, C1, C2, C1, C2, C1, C2, C1, C2, C1}},
     // A longer (version 4, 108-byte) header moves the palette.
     {"LongerHeader", 2, 1, 4, StandardPalette, 16, {0xC7, 0, 0, 0}, {Blue, Silver}, 108},
+    // The widest icon the format describes: 256 pixels at 1 bit, 32 bytes a row, all colour 0.
+    {"WidestIcon", 256, 1, 1, {C1, C2}, 0, Bytes(32, 0), std::vector<Pixel>(256, C1)},
 };
 
 // gtest prints a row by its name rather than as raw bytes.
@@ -387,6 +390,10 @@ const MalformedIcon MalformedIcons[] = {
          auto b = validIco();
          put32(b, WidthField, 0xFFFFFFFDu);
          return b;
+     }},
+    {"OnePixelTooWide",
+     [] {
+         return makeIco(257, 1, 1, {C1, C2}, 0, Bytes(36, 0));
      }},
     {"AbsurdWidth",
      [] {

@@ -364,6 +364,7 @@ const DamagedCase DamagedCases[] = {
     {"GarbageAfterHeader", headerWithGarbageScan, "Corrupt JPEG data"},
     {"AbsurdDimensions", [] { return pageClaiming(30000, 30000); }, "exceeds the limit"},
     {"OnePixelTooWide", [] { return pageClaiming(16385, 530); }, "exceeds the limit"},
+    {"OnePixelTooHigh", [] { return pageClaiming(530, 16385); }, "exceeds the limit"},
     {"ZeroWidth", [] { return pageClaiming(0, 530); }, "Empty JPEG image"},
 };
 
