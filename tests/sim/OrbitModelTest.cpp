@@ -36,10 +36,13 @@ std::string str(ScreenPoint p) {
 TEST(OrbitSetUp, ElementsAndStartState) {
     SimTime = 123.0L;
     SetUpOrbits();
-    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956L, 5e-11L);
-    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543389L, 5e-11L);
+    // The cube roots to 20 significant digits (decimal arithmetic at 40 digits); the model's
+    // exp(log(X) / 3) comes within a few units of 1e-16 m. A radicand short of its last digits
+    // (1679093271.537 for ...2.5370941183) moves a1 by 2e-11 m.
+    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956164915L, 5e-15L);
+    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543388796229L, 5e-15L);
     EXPECT_EQ(PreImpactOrbit.e, 0.0L);
-    EXPECT_NEAR(PostImpactOrbit.e, 0.0153729781063L, 5e-14L);
+    EXPECT_NEAR(PostImpactOrbit.e, 0.015372978106307447708L, 1e-18L);
     EXPECT_EQ(PreImpactOrbit.T, 42918.0L);
     EXPECT_EQ(PostImpactOrbit.T, 40998.0L);
     EXPECT_EQ(PreImpactOrbit.phi, -Pi);
