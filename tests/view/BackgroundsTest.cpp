@@ -128,6 +128,22 @@ TEST(Disc, isSymmetricAboutBothAxesAndSpans240To400) {
     EXPECT_TRUE(InDisc(240, 320) && InDisc(400, 320) && InDisc(320, 240) && InDisc(320, 400));
 }
 
+// Behind the primary: left of the centre column and within the radius, both limits as stated
+// (x < 320, squared distance <= 6400).
+TEST(Disc, behindThePrimaryIsTheLeftHalfUpToTheRadius) {
+    const struct {
+        int x, y;
+        bool behind;
+    } rows[] = {
+        {319, 320, true}, {320, 320, false}, {321, 320, false}, // the centre column is in front
+        {240, 320, true}, {239, 320, false},                    // 80 pixels out, and 81
+        {256, 272, true}, {255, 272, false},                    // 6400 = 64^2 + 48^2, and 6529
+        {272, 256, true}, {271, 256, false},                    // 6400 = 48^2 + 64^2, and 6497
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(BehindPrimary(row.x, row.y), row.behind) << "(" << row.x << ", " << row.y << ")";
+}
+
 TEST(Disc, rowsHaveTheOriginalWidths) {
     // row y, first and last x covered
     const struct {
