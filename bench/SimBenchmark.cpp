@@ -4,6 +4,7 @@
 
 #include "MissionClock.h"
 #include "OrbitModel.h"
+#include "RunStep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ struct Readouts {
 
 void BM_CoreStep(benchmark::State& state) {
     SetUpOrbits();
-    TimeStep = 25 * 0.004L;
+    TimeStep = timeStepAt(25); // the speed bar's start position
     Readouts shown;
     for (auto _ : state) {
         const DateTexts& date = DateTextsOf(MjdAt(SimTime));
@@ -34,12 +35,8 @@ void BM_CoreStep(benchmark::State& state) {
         shown.set(shown.month, date.month);
         shown.set(shown.year, date.year);
         shown.set(shown.hour, HourText(SimTime));
-        StepOrbit(PreImpactOrbit, TimeStep);
-        const ScreenPoint p1 = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
-        StepOrbit(PostImpactOrbit, TimeStep);
-        const ScreenPoint p2 = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
-        benchmark::DoNotOptimize(p1);
-        benchmark::DoNotOptimize(p2);
+        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        benchmark::DoNotOptimize(markers);
         SimTime += TimeStep;
     }
     state.counters["simulated_days"] = static_cast<double>(SimTime / 86400.0L);

@@ -11,6 +11,7 @@
 //     that a machine whose speed drifts still gives a fair ratio;
 //   - the CPU the process uses while a run is paused, over 10 s.
 
+#include "RunStep.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 
@@ -68,14 +69,14 @@ double runLoopRate() {
     return runRate;
 }
 
-// A bare loop: one pump per iteration and one present per 500 iterations.
+// A bare loop: one pump per iteration and one present per StepsPerFrame (500) iterations.
 double bareLoopRate() {
     QElapsedTimer bare;
     bare.start();
     std::int64_t iterations = 0;
     for (;;) {
         ++iterations;
-        if (iterations % 500 == 0)
+        if (iterations % StepsPerFrame == 0)
             Form1->PaintBox1->repaint();
         ProcessMessages();
         if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)

@@ -27,9 +27,13 @@ const char* NameOf(BackgroundKind kind);
 // Generates one background. Pure; takes the orbit elements from the orbit model's set-up values.
 RgbImage MakeBackground(BackgroundKind kind);
 
+// The primary's radius in the picture [pixel]; its centre is (PictureCentre, PictureCentre).
+inline constexpr int DiscRadius = 80; // rows 240..400
+
 // Within 80 pixels of the primary's centre: (x - 320)^2 + (y - 320)^2 <= 6400.
 constexpr bool WithinPrimaryRadius(int x, int y) {
-    return (x - 320) * (x - 320) + (y - 320) * (y - 320) <= 6400;
+    return (x - PictureCentre) * (x - PictureCentre) + (y - PictureCentre) * (y - PictureCentre) <=
+           DiscRadius * DiscRadius;
 }
 
 // A pixel lies behind the primary when it is left of the centre and within 80 pixels of it:
@@ -37,7 +41,7 @@ constexpr bool WithinPrimaryRadius(int x, int y) {
 // Orbit curve pixels are hidden there. A marker ring applies the same test with its centre's x and
 // the distance of its outer point (DrawMoon).
 constexpr bool BehindPrimary(int x, int y) {
-    return x < 320 && WithinPrimaryRadius(x, y);
+    return x < PictureCentre && WithinPrimaryRadius(x, y);
 }
 
 // --- The primary's disc ---
@@ -45,7 +49,6 @@ constexpr bool BehindPrimary(int x, int y) {
 // The disc is 161 rows of pixels: row 320 + k and row 320 - k cover x = 320 - w(k) .. 320 + w(k)
 // for k = 0..80. It holds every pixel within squared distance 6400 of (320, 320) plus 120 rim
 // pixels just beyond (squared distance 6401..6437): 20,201 pixels, symmetric about both axes.
-inline constexpr int DiscRadius = 80; // [pixel], rows 240..400
 bool InDisc(int x, int y);
 
 // The outline: the disc pixels with at least one of their four side neighbours outside the disc,

@@ -8,6 +8,7 @@
 #include "MissionClock.h"
 #include "OrbitModel.h"
 #include "Pictures.h"
+#include "RunStep.h"
 #include "Toolkit.h"
 
 #include <QCheckBox>
@@ -37,11 +38,6 @@ bool Paused = false;
 std::int64_t StepCount = 0;
 
 namespace {
-
-// A composition every this many steps: composing and presenting costs far more than a step.
-constexpr std::int64_t StepsPerFrame = 500;
-// Simulated seconds per step for each unit of the speed bar's position [s].
-constexpr Extended SecondsPerSpeedUnit = 0.004L;
 
 // The window's restored outer size [pixel].
 constexpr int RestoredWidth = 1220;
@@ -177,32 +173,18 @@ void PresentOnPaintBox() {
         Form1->PaintBox1->repaint();
 }
 
-const RgbImage& PictureOf(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return Form1->Image1->picture();
-    case BackgroundKind::DiscOnly:
-        return Form1->Image2->picture();
-    case BackgroundKind::CurvesTilted:
-        return Form1->Image4->picture();
-    }
-    return Form1->Image1->picture();
-}
-
 // One pass per step until Stopped; see the header for how the other commands reach it.
 void RunLoop() {
     do {
         ++StepCount;
-        TimeStep = Form1->ScrollBar1->value() * SecondsPerSpeedUnit;
+        TimeStep = timeStepAt(Form1->ScrollBar1->value());
         // The readouts show the time at the start of this step.
         ShowDate(MjdAt(SimTime));
         SetText(Form1->Edit1, HourText(SimTime));
-        StepOrbit(PreImpactOrbit, TimeStep);
-        const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
-        StepOrbit(PostImpactOrbit, TimeStep);
-        const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
+        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
-            ComposeFrame(Form1->CheckBox1->isChecked(), pre, Form1->CheckBox2->isChecked(), post);
+            ComposeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
+                         markers.post);
         SimTime += TimeStep;
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
@@ -215,6 +197,18 @@ void RunLoop() {
 } // namespace
 
 // --- Routines reaching the window through Form1 ---
+
+const RgbImage& PictureOf(BackgroundKind kind) {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return Form1->Image1->picture();
+    case BackgroundKind::DiscOnly:
+        return Form1->Image2->picture();
+    case BackgroundKind::CurvesTilted:
+        return Form1->Image4->picture();
+    }
+    return Form1->Image1->picture();
+}
 
 void ShowDate(double mjd) {
     const DateTexts& texts = DateTextsOf(mjd);

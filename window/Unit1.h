@@ -6,6 +6,7 @@
 // lets the window handle all pending events after each step; the other commands run inside that
 // event handling and steer the loop through the flags Stopped and Paused.
 
+#include "Backgrounds.h"
 #include "Controls.h"
 
 #include <QWidget>
@@ -121,6 +122,9 @@ extern std::int64_t StepCount; // steps since the last Start; 64 bits, so it nev
 
 // Writes the calendar date of an instant given as MJD [days] into the day, month and year fields.
 void ShowDate(double mjd);
+
+// The picture box that holds a background: Image1, Image2 or Image4.
+const RgbImage& PictureOf(BackgroundKind kind);
 
 // Takes the background and view tilt the two option groups select and shows the bare background.
 void SelectBackground();

@@ -21,6 +21,7 @@
 #include "MissionClock.h"
 #include "OrbitModel.h"
 #include "Pictures.h"
+#include "RunStep.h"
 
 #include <X11/Xlib.h>
 
@@ -90,7 +91,7 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
     const RgbImage background = MakeBackground(BackgroundKind::CurvesFaceOn);
     CreateFrame(SceneSize, SceneSize, background);
     SetUpOrbits();
-    const Extended timeStep = 25 * 0.004L; // the speed bar's start position
+    const Extended timeStep = timeStepAt(25); // the speed bar's start position
     Extended simTime = 0.0L;
     long found = -1;
     for (long step = 1; step <= maxSteps; ++step) {
@@ -103,15 +104,12 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
                           << "; readouts match step " << step << '\n';
                 return 0;
             }
-            if (step >= found + 500)
+            if (step >= found + StepsPerFrame)
                 break;
         }
-        StepOrbit(PreImpactOrbit, timeStep);
-        const ScreenPoint p1 = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, FaceOnTilt);
-        StepOrbit(PostImpactOrbit, timeStep);
-        const ScreenPoint p2 = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, FaceOnTilt);
-        if (found < 0 && step % 500 == 0) {
-            ComposeFrame(true, p1, true, p2);
+        const StepMarkers markers = stepBothOrbits(timeStep, FaceOnTilt);
+        if (found < 0 && step % StepsPerFrame == 0) {
+            ComposeFrame(true, markers.pre, true, markers.post);
             if (countDifferences(Frame, view) == 0) {
                 found = step;
                 // This step's own readouts count too: they were written before its composition.
@@ -130,8 +128,8 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
         std::cerr << "no composition of the first " << maxSteps << " steps matches the view\n";
     else
         std::cerr << "the view shows step " << found << " but the readouts " << day << '.' << month
-                  << '.' << year << " '" << hour << "' belong to no step up to " << found + 499
-                  << '\n';
+                  << '.' << year << " '" << hour << "' belong to no step up to "
+                  << found + StepsPerFrame - 1 << '\n';
     return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "Frame.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
+#include "RunStep.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 
@@ -58,18 +59,6 @@ void Expect(bool condition, const char* what) {
 
 std::string Text(const QString& text) {
     return text.toStdString();
-}
-
-const RgbImage& PictureOf(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return Form1->Image1->picture();
-    case BackgroundKind::DiscOnly:
-        return Form1->Image2->picture();
-    case BackgroundKind::CurvesTilted:
-        return Form1->Image4->picture();
-    }
-    Violation("unknown background kind");
 }
 
 bool Finite(const OrbitState& orbit) {
@@ -129,7 +118,7 @@ void CheckState() {
 
     Expect(StepCount >= 0, "the step counter is negative");
     Expect(std::isfinite(SimTime) && SimTime >= 0.0L, "the simulated time is not finite and >= 0");
-    Expect(std::isfinite(TimeStep) && TimeStep >= 0.0L && TimeStep <= 0.4L,
+    Expect(std::isfinite(TimeStep) && TimeStep >= 0.0L && TimeStep <= timeStepAt(bar->maximum()),
            "the time step left 0..0.4 s");
     Expect(Finite(PreImpactOrbit) && Finite(PostImpactOrbit), "an orbit is no longer finite");
 

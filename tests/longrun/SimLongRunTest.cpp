@@ -19,6 +19,7 @@
 
 #include "MissionClock.h"
 #include "OrbitModel.h"
+#include "RunStep.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr int FastestSpeed = 100;                         // the speed bar's maximum
-constexpr Extended SecondsPerSpeedUnit = 0.004L;          // [s] per unit of the speed bar
 constexpr std::int64_t StepMilliseconds = 400;            // the same step in whole [ms]
 constexpr std::int64_t ImpactMillisecondOfDay = 83640384; // 23:14:00.384 [ms]
 constexpr std::int64_t DefaultSteps = 120'000'000;
@@ -124,7 +124,7 @@ TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
     const std::int64_t steps = StepsToRun();
     ASSERT_GT(steps, 0);
     SetUpOrbits();
-    TimeStep = FastestSpeed * SecondsPerSpeedUnit;
+    TimeStep = timeStepAt(FastestSpeed);
     Tilt = FaceOnTilt;
 
     const OrbitElements elements = SetUpElements();
@@ -164,11 +164,8 @@ TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
             break;
 
         const Extended prePhi = PreImpactOrbit.phi;
-        StepOrbit(PreImpactOrbit, TimeStep);
-        const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
         const Extended postPhi = PostImpactOrbit.phi;
-        StepOrbit(PostImpactOrbit, TimeStep);
-        const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
+        const auto [pre, post] = stepBothOrbits(TimeStep, Tilt);
         SimTime += TimeStep;
 
         // Circle: exact radius, the angle the closed form gives within n roundings of an addition

@@ -3,6 +3,7 @@
 // calendar computation.
 
 #include "MissionClock.h"
+#include "RunStep.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ namespace {
 // The first midnight after the impact: (1 - 0.96806) days = 2759.616 s.
 constexpr Extended FirstMidnight = 2759.616L; // [s]
 constexpr Extended Day = 86400.0L;            // [s]
+// The run's TimeStep at the speed bar's start position, 25 * 0.004 s in extended precision.
+const Extended StartSpeedStep = timeStepAt(25); // [s]
 
 struct ClockRow {
     const char* name;
@@ -27,10 +30,10 @@ struct ClockRow {
 // Expected dates: the impact instant plus simTime, read off the Gregorian calendar by hand.
 const ClockRow clockRows[] = {
     {"impact", 0.0L, "26", "9", "2022", 23},
-    {"justBeforeFirstMidnight", FirstMidnight - 0.1L, "26", "9", "2022", 23},
+    {"justBeforeFirstMidnight", FirstMidnight - StartSpeedStep, "26", "9", "2022", 23},
     {"firstMidnight", FirstMidnight, "27", "9", "2022", 0},
-    {"step27598", 27597 * 0.1L, "27", "9", "2022", 0},
-    {"step27597", 27596 * 0.1L, "26", "9", "2022", 23},
+    {"step27598", 27597 * StartSpeedStep, "27", "9", "2022", 0},
+    {"step27597", 27596 * StartSpeedStep, "26", "9", "2022", 23},
     {"oneHourAfter", 3600.0L, "27", "9", "2022", 0},
     {"twoHoursAfter", 7200.0L, "27", "9", "2022", 1},
     {"oneDayAfter", Day, "27", "9", "2022", 23},
@@ -64,9 +67,9 @@ TEST(HourReadout, ImpactTextHasTwoBlanksAfterTheColon) {
     EXPECT_EQ(std::string(ImpactHourText), " Stunden:  23");
 }
 
-// Walk through 3 simulated years hour by hour, as the run loop would at 0.1 s a step (SimTime the
-// accumulated sum of steps), and compare every readout with std::chrono's calendar, an independent
-// implementation. The date and the hour must turn over together, exactly at midnight.
+// Walk through 3 simulated years hour by hour, as the run loop would at speed 25 (SimTime the
+// accumulated sum of its TimeStep), and compare every readout with std::chrono's calendar, an
+// independent implementation. The date and the hour must turn over together, exactly at midnight.
 TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
     using namespace std::chrono;
     // The impact instant, 2022-09-26 23:14:00.384 UTC, in milliseconds since the Unix epoch.
@@ -77,7 +80,7 @@ TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
     long step = 0;
     for (long check = 0; check < 3 * 365 * 24; ++check) {
         for (long i = 0; i < stepsPerCheck; ++i)
-            simTime += 0.1L;
+            simTime += StartSpeedStep;
         step += stepsPerCheck;
         // Skip instants within 1 ms of a midnight, where the MJD's rounding decides.
         const auto at = impact + milliseconds{static_cast<long long>(simTime * 1000.0L)};
@@ -92,6 +95,39 @@ TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
             << "step " << step;
         ASSERT_EQ(texts.year, std::to_string(static_cast<int>(ymd.year()))) << "step " << step;
         ASSERT_EQ(HourOfDay(simTime), hour) << "step " << step;
+    }
+}
+
+// At speed 99 the run reaches, by its own accumulation SimTime += TimeStep from 0, SimTime
+// 4149959.61599968 s at the start of step 10,479,697: the MJD is the double just below 59897, and
+// the Julian Day formed from it as a double, MJD + 2400000.5, rounds up to the 14th's midnight.
+// So the date has turned while the hour, formed from SimTime in extended precision, still shows
+// 23. A Julian Day kept in extended precision would show the 13th for that step.
+TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
+    struct Row {
+        long step; // the readouts show SimTime after step - 1 additions
+        const char* day;
+        int hour;
+    };
+    const Row rows[] = {
+        {10'479'696, "13", 23},
+        {10'479'697, "14", 23}, // the double Julian Day has turned, the hour has not
+        {10'479'698, "14", 0},
+    };
+    const Extended timeStep = timeStepAt(99);
+    Extended simTime = 0.0L;
+    long additions = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE("step " + std::to_string(row.step));
+        for (; additions < row.step - 1; ++additions)
+            simTime += timeStep;
+        if (row.step == 10'479'697) {
+            EXPECT_NEAR(simTime, 4149959.61599968L, 1e-8L);
+        }
+        const DateTexts texts = DateTextsOf(MjdAt(simTime));
+        EXPECT_EQ(texts.day + "." + texts.month + "." + texts.year,
+                  std::string(row.day) + ".11.2022");
+        EXPECT_EQ(HourText(simTime), " Stunden:  " + std::to_string(row.hour));
     }
 }
 

@@ -2,25 +2,29 @@
 //
 // Expected values come from the orbit model's definition: a = X^(1/3) for the two radicands,
 // e2 = (a1 - a2) / a2, the start at phi = -pi, and the reference positions of the moons after n
-// steps at a time step of 0.1 s (speed bar at 25).
+// steps at the speed bar's start position 25 (TimeStep 25 * 0.004 s, formed in extended precision
+// as the run forms it: close to 0.1 s, not the same bits).
 
 #include "OrbitModel.h"
+#include "RunStep.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-constexpr Extended DefaultTimeStep = 0.1L; // [s], speed bar position 25
+const Extended DefaultTimeStep = timeStepAt(25); // [s], speed bar position 25
 
+// Steps as the run loop steps: both orbits, each followed by its projection.
 void stepBoth(long steps, Extended timeStep) {
-    for (long i = 0; i < steps; ++i) {
-        StepOrbit(PreImpactOrbit, timeStep);
-        StepOrbit(PostImpactOrbit, timeStep);
-    }
+    for (long i = 0; i < steps; ++i)
+        stepBothOrbits(timeStep, FaceOnTilt);
 }
 
 std::string str(ScreenPoint p) {
@@ -32,10 +36,13 @@ std::string str(ScreenPoint p) {
 TEST(OrbitSetUp, ElementsAndStartState) {
     SimTime = 123.0L;
     SetUpOrbits();
-    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956L, 5e-11L);
-    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543389L, 5e-11L);
+    // The cube roots to 20 significant digits (decimal arithmetic at 40 digits); the model's
+    // exp(log(X) / 3) comes within a few units of 1e-16 m. A radicand short of its last digits
+    // (1679093271.537 for ...2.5370941183) moves a1 by 2e-11 m.
+    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956164915L, 5e-15L);
+    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543388796229L, 5e-15L);
     EXPECT_EQ(PreImpactOrbit.e, 0.0L);
-    EXPECT_NEAR(PostImpactOrbit.e, 0.0153729781063L, 5e-14L);
+    EXPECT_NEAR(PostImpactOrbit.e, 0.015372978106307447708L, 1e-18L);
     EXPECT_EQ(PreImpactOrbit.T, 42918.0L);
     EXPECT_EQ(PostImpactOrbit.T, 40998.0L);
     EXPECT_EQ(PreImpactOrbit.phi, -Pi);
@@ -68,12 +75,27 @@ TEST(OrbitSetUp, StartProjectionAtBothTilts) {
     }
 }
 
-TEST(Projection, RoundsHalvesToEven) {
-    // r chosen so that 0.21 * r is an exact half: x = 320 - 0.21 * X lands on .5.
-    // With phi = 0 and tilt 90, X = r; 0.21 * r = 10.5 -> 309.5 -> 310 (even);
-    // 0.21 * r = 11.5 -> 308.5 -> 308 (even).
-    EXPECT_EQ(ProjectToScreen(10.5L / 0.21L, 0.0L, FaceOnTilt).x, 310);
-    EXPECT_EQ(ProjectToScreen(11.5L / 0.21L, 0.0L, FaceOnTilt).x, 308);
+// r chosen so that 0.21 * r is an exact half, at angles where one axis takes all of it: face-on,
+// phi = 0 gives X = r, Y = 0; phi = +-pi/2 gives Y = +-r, X below 1e-17 m. Each axis rounds its
+// halves to even, where rounding away from zero would land one pixel off in half of the rows.
+TEST(Projection, RoundsHalvesToEvenOnBothAxes) {
+    struct Row {
+        const char* name;
+        Extended pixels; // 0.21 * r
+        Extended phi;
+        ScreenPoint expected;
+    };
+    const Row rows[] = {
+        {"x 309.5", 10.5L, 0.0L, {310, 320}},
+        {"x 308.5", 11.5L, 0.0L, {308, 320}},
+        {"y 330.5", 10.5L, Pi / 2, {320, 330}},
+        {"y 308.5", 11.5L, -Pi / 2, {320, 308}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScreenPoint p = ProjectToScreen(row.pixels / MarkerScale, row.phi, FaceOnTilt);
+        EXPECT_EQ(p, row.expected) << "got " << str(p);
+    }
 }
 
 struct StepRow {
@@ -83,7 +105,7 @@ struct StepRow {
     ScreenPoint preTilted, postTilted;
 };
 
-// Reference positions after n steps at 0.1 s: face-on as published with the model; tilted
+// Reference positions after n steps at speed 25: face-on as published with the model; tilted
 // x = 320 - (320 - x_face-on_unrounded) * sin 12 deg, y the same as face-on.
 const StepRow stepRows[] = {
     {"n500", 500, {570, 318}, {570, 318}, {372, 318}, {372, 318}},
@@ -141,7 +163,7 @@ TEST(Orbits, OneRevolutionPerPeriod) {
     struct Row {
         const char* name;
         OrbitState* orbit;
-        long steps; // T / 0.1 s
+        long steps; // T / TimeStep
     };
     for (const Row row : {Row{"pre-impact", &PreImpactOrbit, 429180},
                           Row{"post-impact", &PostImpactOrbit, 409980}}) {
@@ -160,11 +182,10 @@ TEST(Orbits, OneRevolutionPerPeriod) {
 // speed bar's maximum (0.4 s) to keep the test short.
 TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
     SetUpOrbits();
-    const Extended timeStep = 0.4L;
+    const Extended timeStep = timeStepAt(100);
     long steps = 0;
     while (PostImpactOrbit.phi - PreImpactOrbit.phi < 2.0L * Pi && steps < 10'000'000) {
-        StepOrbit(PreImpactOrbit, timeStep);
-        StepOrbit(PostImpactOrbit, timeStep);
+        stepBothOrbits(timeStep, FaceOnTilt);
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
@@ -172,18 +193,78 @@ TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
     EXPECT_NEAR(360.0L / days, 33.9L, 0.3L);
 }
 
+// Two runs in lock-step from the same set-up, one face-on throughout, one switching the view at
+// every tenth step (and back): the orbits advance bit for bit alike, and each step's markers differ
+// only in x, the tilted one the face-on one compressed by sin 12 deg about the centre. The tilt may
+// change the projection and nothing else.
 TEST(Projection, TiltChangesOnlyTheProjection) {
+    const long steps = 40'000; // a sixth of a revolution at speed 25, in every quadrant's reach
+    std::vector<OrbitState> faceOnStates;
+    std::vector<StepMarkers> faceOnMarkers;
     SetUpOrbits();
-    stepBoth(36000, DefaultTimeStep);
-    const OrbitState before = PostImpactOrbit;
-    const ScreenPoint faceOn = ProjectToScreen(before.r, before.phi, FaceOnTilt);
-    const ScreenPoint tilted = ProjectToScreen(before.r, before.phi, TiltedTilt);
-    EXPECT_EQ(PostImpactOrbit.phi, before.phi);
-    EXPECT_EQ(PostImpactOrbit.r, before.r);
-    EXPECT_EQ(faceOn.y, tilted.y);
-    // The tilted view is the face-on view compressed by sin 12 deg about x = 320.
-    const Extended expectedX = 320.0L - (320.0L - faceOn.x) * std::sin(12.0L * Pi / 180.0L);
-    EXPECT_NEAR(tilted.x, expectedX, 1.0L);
+    for (long n = 0; n < steps; ++n) {
+        faceOnMarkers.push_back(stepBothOrbits(DefaultTimeStep, FaceOnTilt));
+        faceOnStates.push_back(PostImpactOrbit);
+    }
+    const OrbitState preAfterFaceOn = PreImpactOrbit;
+
+    const Extended squeeze = std::sin(12.0L * Pi / 180.0L);
+    SetUpOrbits();
+    for (long n = 0; n < steps; ++n) {
+        const bool tilted = n / 10 % 2 == 1;
+        const StepMarkers markers =
+            stepBothOrbits(DefaultTimeStep, tilted ? TiltedTilt : FaceOnTilt);
+        const OrbitState& expected = faceOnStates[n];
+        ASSERT_EQ(PostImpactOrbit.phi, expected.phi) << "step " << n;
+        ASSERT_EQ(PostImpactOrbit.r, expected.r) << "step " << n;
+        const StepMarkers& faceOn = faceOnMarkers[n];
+        if (!tilted) {
+            ASSERT_EQ(markers.pre, faceOn.pre) << "step " << n;
+            ASSERT_EQ(markers.post, faceOn.post) << "step " << n;
+            continue;
+        }
+        ASSERT_EQ(markers.pre.y, faceOn.pre.y) << "step " << n;
+        ASSERT_EQ(markers.post.y, faceOn.post.y) << "step " << n;
+        // Both x are rounded: half a pixel each, the face-on one scaled down by the squeeze.
+        for (const auto& [tiltedX, faceOnX] :
+             {std::pair{markers.pre.x, faceOn.pre.x}, std::pair{markers.post.x, faceOn.post.x}})
+            ASSERT_NEAR(tiltedX, PictureCentre - (PictureCentre - faceOnX) * squeeze,
+                        0.5L + 0.5L * squeeze)
+                << "step " << n;
+    }
+    EXPECT_EQ(PreImpactOrbit.phi, preAfterFaceOn.phi);
+    EXPECT_EQ(PreImpactOrbit.r, preAfterFaceOn.r);
+}
+
+// Each step adds its rate to the angle of either orbit within the rounding of one addition in
+// extended precision (half an ulp of the sum, and of the difference that measures it). An angle or
+// a rate kept in double precision is off by some 1e-15 rad a step, which the positions show only
+// after a very long run; here it shows at once. Speed 100, 10^6 steps: about 4.6 days, the angles
+// grow to about 55 rad.
+TEST(Orbits, EveryStepAddsItsRateInExtendedPrecision) {
+    SetUpOrbits();
+    const Extended timeStep = timeStepAt(100);
+    const Extended e2 = PostImpactOrbit.e;
+    const Extended preRate = (timeStep * 2.0L * Pi) / PreImpactPeriod; // [rad/step]
+    const Extended postRate =
+        (timeStep * 2.0L * Pi) / (std::pow(std::sqrt(1.0L - e2 * e2), 3.0L) * PostImpactPeriod);
+    const Extended epsilon = std::numeric_limits<Extended>::epsilon();
+    for (long n = 1; n <= 1'000'000; ++n) {
+        const Extended prePhi = PreImpactOrbit.phi;
+        const Extended postPhi = PostImpactOrbit.phi;
+        stepBothOrbits(timeStep, FaceOnTilt);
+        ASSERT_LE(std::fabs(PreImpactOrbit.phi - prePhi - preRate),
+                  epsilon * (std::fabs(PreImpactOrbit.phi) + preRate))
+            << "step " << n;
+        // The library's double cosine of the angle rounded to a double: q is off by at most 1e-16
+        // of itself, the growth by 1e-15 of itself.
+        const Extended q = 1.0L + e2 * std::cos(static_cast<double>(postPhi));
+        const Extended grown = PostImpactOrbit.phi - postPhi;
+        ASSERT_LE(std::fabs(grown - q * q * postRate),
+                  1e-15L * grown + epsilon * std::fabs(PostImpactOrbit.phi))
+            << "step " << n;
+    }
+    EXPECT_GT(PreImpactOrbit.phi, 50.0L);
 }
 
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.

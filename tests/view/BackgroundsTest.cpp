@@ -45,7 +45,7 @@ std::string colourName(Pixel p) {
 }
 
 int squaredDistance(int x, int y) {
-    return (x - 320) * (x - 320) + (y - 320) * (y - 320);
+    return (x - PictureCentre) * (x - PictureCentre) + (y - PictureCentre) * (y - PictureCentre);
 }
 
 // --- Pixel counts ---
@@ -100,7 +100,7 @@ TEST(Disc, holdsEveryPixelWithinRadius80AndA120PixelRim) {
     for (int y = 0; y < SceneSize; ++y)
         for (int x = 0; x < SceneSize; ++x) {
             const int d2 = squaredDistance(x, y);
-            if (d2 <= 6400) {
+            if (d2 <= DiscRadius * DiscRadius) {
                 EXPECT_TRUE(InDisc(x, y)) << "(" << x << ", " << y << ") at " << d2;
                 ++inside;
             } else if (InDisc(x, y)) {
@@ -117,11 +117,31 @@ TEST(Disc, isSymmetricAboutBothAxesAndSpans240To400) {
         for (int x = 0; x < SceneSize; ++x) {
             if (!InDisc(x, y))
                 continue;
-            EXPECT_TRUE(InDisc(640 - x, y)) << "mirror of (" << x << ", " << y << ") about x = 320";
-            EXPECT_TRUE(InDisc(x, 640 - y)) << "mirror of (" << x << ", " << y << ") about y = 320";
-            EXPECT_TRUE(x >= 240 && x <= 400 && y >= 240 && y <= 400) << x << ", " << y;
+            EXPECT_TRUE(InDisc(2 * PictureCentre - x, y))
+                << "mirror of (" << x << ", " << y << ") about x = 320";
+            EXPECT_TRUE(InDisc(x, 2 * PictureCentre - y))
+                << "mirror of (" << x << ", " << y << ") about y = 320";
+            EXPECT_TRUE(std::abs(x - PictureCentre) <= DiscRadius &&
+                        std::abs(y - PictureCentre) <= DiscRadius)
+                << x << ", " << y;
         }
     EXPECT_TRUE(InDisc(240, 320) && InDisc(400, 320) && InDisc(320, 240) && InDisc(320, 400));
+}
+
+// Behind the primary: left of the centre column and within the radius, both limits as stated
+// (x < 320, squared distance <= 6400).
+TEST(Disc, behindThePrimaryIsTheLeftHalfUpToTheRadius) {
+    const struct {
+        int x, y;
+        bool behind;
+    } rows[] = {
+        {319, 320, true}, {320, 320, false}, {321, 320, false}, // the centre column is in front
+        {240, 320, true}, {239, 320, false},                    // 80 pixels out, and 81
+        {256, 272, true}, {255, 272, false},                    // 6400 = 64^2 + 48^2, and 6529
+        {272, 256, true}, {271, 256, false},                    // 6400 = 48^2 + 64^2, and 6497
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(BehindPrimary(row.x, row.y), row.behind) << "(" << row.x << ", " << row.y << ")";
 }
 
 TEST(Disc, rowsHaveTheOriginalWidths) {
@@ -143,21 +163,21 @@ TEST(Disc, rowsHaveTheOriginalWidths) {
 
 TEST(Disc, outlineIsTheBorderLine) {
     int outline = 0;
-    int outlineWithin6400 = 0;
+    int outlineWithinRadius = 0;
     int fillPixels = 0;
     int farthestFill = 0;
     for (int y = 0; y < SceneSize; ++y)
         for (int x = 0; x < SceneSize; ++x) {
             if (OnDiscOutline(x, y)) {
                 ++outline;
-                outlineWithin6400 += squaredDistance(x, y) <= 6400;
+                outlineWithinRadius += squaredDistance(x, y) <= DiscRadius * DiscRadius;
             } else if (InDisc(x, y)) {
                 ++fillPixels;
                 farthestFill = std::max(farthestFill, squaredDistance(x, y));
             }
         }
     EXPECT_EQ(outline, 452);
-    EXPECT_EQ(outlineWithin6400, 332);
+    EXPECT_EQ(outlineWithinRadius, 332);
     EXPECT_EQ(outline + fillPixels, 20'201);
     EXPECT_EQ(farthestFill, 6292);
 }
@@ -174,7 +194,7 @@ TEST(Disc, isTheSameInEveryBackground) {
                 const bool discColour = p == DiscGrey || p == OutlineBlack;
                 if (!InDisc(x, y)) {
                     ASSERT_FALSE(discColour) << "(" << x << ", " << y << ") " << colourName(p);
-                } else if (x <= 320) {
+                } else if (x <= PictureCentre) {
                     ASSERT_TRUE(discColour) << "(" << x << ", " << y << ") " << colourName(p);
                 }
             }
@@ -331,8 +351,8 @@ TEST(Curves, pathsAreUnbrokenAndStartAtTheImpactPoint) {
 // The left half of the disc is behind the primary: no curve shows there.
 TEST(Curves, areHiddenBehindThePrimary) {
     const RgbImage& image = background(Tilted);
-    for (int y = 240; y <= 400; ++y)
-        for (int x = 240; x < 320; ++x)
+    for (int y = PictureCentre - DiscRadius; y <= PictureCentre + DiscRadius; ++y)
+        for (int x = PictureCentre - DiscRadius; x < PictureCentre; ++x)
             if (BehindPrimary(x, y)) {
                 const Pixel p = image.at(x, y);
                 ASSERT_TRUE(p == DiscGrey || p == OutlineBlack)

@@ -171,6 +171,26 @@ TEST_F(FrameTest, drawMoonHidesWhereTheOuterPointIsBehindThePrimary) {
         EXPECT_EQ(Frame.at(p.x, p.y), DiscGrey) << text(p);
 }
 
+// The primary's radius is inclusive: an outer point at squared distance exactly 6400 (48^2 + 64^2)
+// hides itself and its inner pixel; one pixel farther out (6497) shows both.
+TEST_F(FrameTest, drawMoonHidesUpToTheRadiusInclusive) {
+    const struct {
+        ScreenPoint centre; // ring offsets (0, 14) and (0, 13) at s = 0
+        ScreenPoint outer, inner;
+        Pixel colour;
+    } rows[] = {
+        {{272, 242}, {272, 256}, {272, 255}, DiscGrey},
+        {{271, 242}, {271, 256}, {271, 255}, PostImpactRed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("centre " + text(row.centre));
+        CopyBackgroundToFrame();
+        DrawMoon(row.centre, PostImpactRed);
+        EXPECT_EQ(Frame.at(row.outer.x, row.outer.y), row.colour) << text(row.outer);
+        EXPECT_EQ(Frame.at(row.inner.x, row.inner.y), row.colour) << text(row.inner);
+    }
+}
+
 TEST_F(FrameTest, drawMoonHidesOnlyLeftOfTheCentre) {
     // centre -> grey pixels, marker-coloured pixels. At y = 320 the whole ring lies within the
     // radius: left of x = 320 it is hidden completely, from x = 320 on it is drawn over the disc.
@@ -207,9 +227,29 @@ TEST_F(FrameTest, innerPixelFollowsItsOuterPointOffTheDisc) {
 TEST_F(FrameTest, markersNeverWriteOutsideTheFrame) {
     // Centres at the extremes of the orbits, on and beyond the frame's border, and absurdly far.
     const ScreenPoint centres[] = {
-        {70, 70},   {570, 570}, {70, 570},          {570, 70},    {0, 0},       {639, 639},
-        {-13, 320}, {652, 320}, {320, -13},         {320, 652},   {-14, -14},   {653, 653},
-        {-15, 320}, {654, 320}, {INT_MIN, INT_MIN}, {INT_MAX, 0}, {0, INT_MAX}, {-100000, 5}};
+        {70, 70},
+        {570, 570},
+        {70, 570},
+        {570, 70},
+        {0, 0},
+        {639, 639},
+        {-13, 320},
+        {652, 320},
+        {320, -13},
+        {320, 652},
+        {-14, -14},
+        {653, 653},
+        {-15, 320},
+        {654, 320},
+        {INT_MIN, INT_MIN},
+        {INT_MAX, 0},
+        {0, INT_MAX},
+        {-100000, 5},
+        // the farthest centres whose ring still reaches into the frame, by one pixel each
+        {-14, 320},
+        {653, 320},
+        {320, -14},
+        {320, 653}};
     for (const ScreenPoint centre : centres) {
         SCOPED_TRACE("centre " + text(centre));
         CopyBackgroundToFrame();
@@ -290,9 +330,10 @@ TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
     std::uniform_int_distribution<int> coordinate(60, 580);
     std::uniform_int_distribution<int> die(0, 9);
     for (int i = 0; i < 300; ++i) {
-        if (die(random) == 0) { // the user picks the other view
+        if (const int roll = die(random); roll < 2) { // the user picks the other view
             Background = Background == &faceOn ? &tilted : &faceOn;
-            CopyBackgroundToFrame();
+            if (roll == 0)
+                CopyBackgroundToFrame(); // as the window does; else the next composition must
         }
         const ScreenPoint pre{coordinate(random), coordinate(random)};
         const ScreenPoint post =

@@ -364,6 +364,10 @@ const DamagedCase DamagedCases[] = {
     {"GarbageAfterHeader", headerWithGarbageScan, "Corrupt JPEG data"},
     {"AbsurdDimensions", [] { return pageClaiming(30000, 30000); }, "exceeds the limit"},
     {"OnePixelTooWide", [] { return pageClaiming(16385, 530); }, "exceeds the limit"},
+    {"OnePixelTooHigh", [] { return pageClaiming(530, 16385); }, "exceeds the limit"},
+    // At the limit the header passes; the scan data, made for 530x530, then runs short.
+    {"WidestWithinTheLimit", [] { return pageClaiming(16384, 530); }, "Corrupt JPEG data"},
+    {"HighestWithinTheLimit", [] { return pageClaiming(530, 16384); }, "Corrupt JPEG data"},
     {"ZeroWidth", [] { return pageClaiming(0, 530); }, "Empty JPEG image"},
 };
 

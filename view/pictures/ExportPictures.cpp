@@ -5,7 +5,9 @@
 #include "Backgrounds.h"
 #include "JpegDecoder.h"
 #include "Pictures.h"
-#include "PngWriter.h"
+
+#include <QImage>
+#include <QString>
 
 #include <filesystem>
 #include <iostream>
@@ -13,10 +15,14 @@
 
 namespace {
 
+// The pixels are 0xFFRRGGBB, the layout of QImage::Format_RGB32: the picture is wrapped, not
+// converted.
 bool writePicture(const std::filesystem::path& folder, const std::string& name,
                   const RgbImage& image) {
     const std::filesystem::path path = folder / (name + ".png");
-    if (!WritePng(path.string(), image)) {
+    const QImage wrapped(image.bytes(), image.width, image.height, image.bytesPerLine(),
+                         QImage::Format_RGB32);
+    if (!wrapped.save(QString::fromStdString(path.string()), "PNG")) {
         std::cerr << "cannot write " << path << '\n';
         return false;
     }
