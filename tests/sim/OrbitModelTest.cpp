@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -32,10 +33,10 @@ std::string str(ScreenPoint p) {
 TEST(OrbitSetUp, ElementsAndStartState) {
     SimTime = 123.0L;
     SetUpOrbits();
-    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956L, 5e-11L);
-    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543389L, 5e-11L);
+    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.a), 1188.5704820956, 5e-11);
+    EXPECT_NEAR(static_cast<double>(PostImpactOrbit.a), 1170.5752543389, 5e-11);
     EXPECT_EQ(PreImpactOrbit.e, 0.0L);
-    EXPECT_NEAR(PostImpactOrbit.e, 0.0153729781063L, 5e-14L);
+    EXPECT_NEAR(static_cast<double>(PostImpactOrbit.e), 0.0153729781063, 5e-14);
     EXPECT_EQ(PreImpactOrbit.T, 42918.0L);
     EXPECT_EQ(PostImpactOrbit.T, 40998.0L);
     EXPECT_EQ(PreImpactOrbit.phi, -Pi);
@@ -48,8 +49,10 @@ TEST(OrbitSetUp, BothStartAtThePostImpactApoapsis) {
     OrbitRadius(PreImpactOrbit);
     OrbitRadius(PostImpactOrbit);
     // The apoapsis a2 * (1 + e2) of the post-impact ellipse is the old circle's radius a1.
-    EXPECT_NEAR(PreImpactOrbit.r, PreImpactOrbit.a, 1e-12L);
-    EXPECT_NEAR(PostImpactOrbit.r, PreImpactOrbit.a, 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
+                1e-12);
+    EXPECT_NEAR(static_cast<double>(PostImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
+                1e-9);
 }
 
 // Start projections: x = round(320 - 0.21 * sin(tilt) * cos(-pi) * a1).
@@ -123,16 +126,19 @@ TEST(PreImpactOrbit, CircleWithConstantRateAndUnwrappedAngle) {
     SetUpOrbits();
     const Extended a1 = PreImpactOrbit.a;
     const Extended rate = DefaultTimeStep * 2.0L * Pi / 42918.0L; // [rad/step]
-    EXPECT_NEAR(rate, 1.46399769e-5L, 1e-13L);
+    EXPECT_NEAR(static_cast<double>(rate), 1.46399769e-5, 1e-13);
     Extended previous = PreImpactOrbit.phi;
     for (long n = 1; n <= 500000; ++n) {
         StepOrbit(PreImpactOrbit, DefaultTimeStep);
         ASSERT_EQ(PreImpactOrbit.r, a1) << "step " << n;
-        ASSERT_NEAR(PreImpactOrbit.phi - previous, rate, 1e-16L) << "step " << n;
+        ASSERT_NEAR(static_cast<double>(PreImpactOrbit.phi - previous), static_cast<double>(rate),
+                    1e-16)
+            << "step " << n;
         previous = PreImpactOrbit.phi;
     }
     // 500000 steps are 50000 s, more than one revolution: the angle is past +pi, not wrapped.
-    EXPECT_NEAR(PreImpactOrbit.phi, -Pi + 500000 * rate, 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.phi), static_cast<double>(-Pi + 500000 * rate),
+                1e-9);
     EXPECT_GT(PreImpactOrbit.phi, Pi);
 }
 
@@ -151,7 +157,7 @@ TEST(Orbits, OneRevolutionPerPeriod) {
             StepOrbit(*row.orbit, DefaultTimeStep);
         // The explicit rule leaves a small phase error on the ellipse; it stays far below a pixel
         // (1e-4 rad is 0.025 pixel at the orbit's radius).
-        EXPECT_NEAR(row.orbit->phi, Pi, 1e-4L);
+        EXPECT_NEAR(static_cast<double>(row.orbit->phi), static_cast<double>(Pi), 1e-4);
     }
 }
 
@@ -168,8 +174,8 @@ TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
-    EXPECT_NEAR(days, 10.6L, 0.1L);
-    EXPECT_NEAR(360.0L / days, 33.9L, 0.3L);
+    EXPECT_NEAR(static_cast<double>(days), 10.6, 0.1);
+    EXPECT_NEAR(static_cast<double>(360.0L / days), 33.9, 0.3);
 }
 
 TEST(Projection, TiltChangesOnlyTheProjection) {
@@ -182,8 +188,8 @@ TEST(Projection, TiltChangesOnlyTheProjection) {
     EXPECT_EQ(PostImpactOrbit.r, before.r);
     EXPECT_EQ(faceOn.y, tilted.y);
     // The tilted view is the face-on view compressed by sin 12 deg about x = 320.
-    const Extended expectedX = 320.0L - (320.0L - faceOn.x) * std::sin(12.0L * Pi / 180.0L);
-    EXPECT_NEAR(tilted.x, expectedX, 1.0L);
+    const double expectedX = 320.0 - (320.0 - faceOn.x) * std::sin(12.0 * std::numbers::pi / 180.0);
+    EXPECT_NEAR(tilted.x, expectedX, 1.0);
 }
 
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.
@@ -196,15 +202,16 @@ TEST(Trigonometry, SinCosInAndOutOfRange) {
         {"zero", 0.0L, 0.0L, 1.0L},
         {"minus pi", -Pi, 0.0L, -1.0L},
         {"half pi", Pi / 2, 1.0L, 0.0L},
-        {"large angle", 5855.0L, std::sin(5855.0L), std::cos(5855.0L)},
+        {"large angle", 5855.0L, static_cast<double>(std::sin(5855.0L)),
+         static_cast<double>(std::cos(5855.0L))},
         {"beyond 2^63", 0x1p64L, 0.0L, 0.0L},
         {"below -2^63", -0x1p64L, 0.0L, 0.0L},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const SinCos sc = sinCos(row.x);
-        EXPECT_NEAR(sc.sin, row.sin, 1e-15L);
-        EXPECT_NEAR(sc.cos, row.cos, 1e-15L);
+        EXPECT_NEAR(static_cast<double>(sc.sin), static_cast<double>(row.sin), 1e-15);
+        EXPECT_NEAR(static_cast<double>(sc.cos), static_cast<double>(row.cos), 1e-15);
     }
 }
 
