@@ -53,6 +53,8 @@ Binary128 exp(Binary128 a);
 Binary128 log(Binary128 a);
 Binary128 sin(Binary128 a);
 Binary128 cos(Binary128 a);
+Binary128 ceil(Binary128 a);
+long long llrint(Binary128 a);
 } // namespace binary128
 
 // A float with the x87 extended format's values and arithmetic: 64 significant bits, exponent range
@@ -94,6 +96,8 @@ public:
 
     friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
         const Binary128 s = a.value_ + b.value_;
+        if (!onMidpoint(s))
+            return fromExact(roundTo64(s));
         const Binary128 bb = s - a.value_;
         const Binary128 e = (a.value_ - (s - bb)) + (b.value_ - bb);
         return rounded(s, sideOf(e));
@@ -101,10 +105,14 @@ public:
     friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
     friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
         const Binary128 p = a.value_ * b.value_;
+        if (!onMidpoint(p))
+            return fromExact(roundTo64(p));
         return rounded(p, sideOf(binary128::fma(a.value_, b.value_, -p)));
     }
     friend SoftExtended operator/(SoftExtended a, SoftExtended b) {
         const Binary128 q = a.value_ / b.value_;
+        if (!onMidpoint(q))
+            return fromExact(roundTo64(q));
         const int side = sideOf(binary128::fma(-q, b.value_, a.value_));
         return rounded(q, b.value_ < 0 ? -side : side);
     }
@@ -128,6 +136,8 @@ public:
 
     friend SoftExtended extSqrt(SoftExtended a) {
         const Binary128 s = binary128::sqrt(a.value_);
+        if (!onMidpoint(s))
+            return fromExact(roundTo64(s));
         return rounded(s, sideOf(binary128::fma(-s, s, a.value_)));
     }
 
@@ -157,14 +167,20 @@ private:
         x.value_ = v;
         return x;
     }
+
+    // True where a 113-bit result lies exactly halfway between two values of the 64-bit grid: only
+    // there does the exact result's side matter (elsewhere the exact result and its 113-bit
+    // rounding round to the same 64-bit value), so only there are the error terms formed.
+    static constexpr bool onMidpoint(Binary128 r) {
+        return (std::bit_cast<Bits>(r) & DroppedMask) == Half;
+    }
     static constexpr int sideOf(Binary128 e) { return e > 0 ? 1 : (e < 0 ? -1 : 0); }
 
     // The 64-bit rounding of an exact result that lies on side `side` of its 113-bit rounding r
     // (+1 above, -1 below, 0 on it).
     static constexpr SoftExtended rounded(Binary128 r, int side) {
         Bits bits = std::bit_cast<Bits>(r);
-        const bool onMidpoint = (bits & DroppedMask) == Half;
-        if (side == 0 || !onMidpoint || ((bits >> 112) & 0x7fff) == 0x7fff)
+        if (side == 0 || !onMidpoint(r) || ((bits >> 112) & 0x7fff) == 0x7fff)
             return fromExact(roundTo64(r));
         // Above a positive or below a negative midpoint: away from zero; else towards zero.
         const bool negative = (bits >> 127) != 0;
@@ -181,14 +197,14 @@ inline SoftExtended extFabs(SoftExtended a) {
     return a < 0 ? -a : a;
 }
 inline SoftExtended extCeil(SoftExtended a) {
-    return SoftExtended(std::ceil(a.wide()));
+    return SoftExtended(binary128::ceil(a.wide()));
 }
 // Round to an integer, to nearest, ties to even (exact: the value has at most 64 bits).
 inline long extLrint(SoftExtended a) {
-    return std::lrint(a.wide());
+    return static_cast<long>(binary128::llrint(a.wide()));
 }
 inline long long extLlrint(SoftExtended a) {
-    return std::llrint(a.wide());
+    return binary128::llrint(a.wide());
 }
 inline SoftExtended extExp(SoftExtended a) {
     return SoftExtended(binary128::exp(a.wide()));
@@ -246,7 +262,11 @@ SinCos sinCos(Extended x);
 // to 113 bits and rounded once to 64. The instruction's own evaluation after the reduction is not
 // correctly rounded, so the two differ in the last bit at a few arguments (SoftExtendedTest
 // measures where and by how much).
-SinCos softSinCos(SoftExtended x);
+struct SoftSinCos {
+    SoftExtended sin;
+    SoftExtended cos;
+};
+SoftSinCos softSinCos(SoftExtended x);
 #endif
 
 #if VELKARA_HAVE_X87
@@ -260,6 +280,7 @@ inline SinCos sinCos(Extended x) {
 }
 #else
 inline SinCos sinCos(Extended x) {
-    return softSinCos(x);
+    const SoftSinCos sc = softSinCos(x);
+    return {sc.sin, sc.cos};
 }
 #endif

@@ -22,6 +22,12 @@ Binary128 sin(Binary128 a) {
 Binary128 cos(Binary128 a) {
     return std::cos(a);
 }
+Binary128 ceil(Binary128 a) {
+    return std::ceil(a);
+}
+long long llrint(Binary128 a) {
+    return std::llrint(a);
+}
 } // namespace binary128
 #else
 #include <quadmath.h>
@@ -44,6 +50,12 @@ Binary128 sin(Binary128 a) {
 Binary128 cos(Binary128 a) {
     return cosq(a);
 }
+Binary128 ceil(Binary128 a) {
+    return ceilq(a);
+}
+long long llrint(Binary128 a) {
+    return llrintq(a);
+}
 } // namespace binary128
 #endif
 
@@ -58,7 +70,7 @@ const Binary128 ReductionHalfPi = ReductionPi / 2; // exact
 
 } // namespace
 
-SinCos softSinCos(SoftExtended x) {
+SoftSinCos softSinCos(SoftExtended x) {
     if (!(extFabs(x) < SoftExtended(0x1p63))) // also catches NaN
         return {0, 0};
     const Binary128 w = x.wide();
