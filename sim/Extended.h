@@ -206,6 +206,16 @@ inline long extLrint(SoftExtended a) {
 inline long long extLlrint(SoftExtended a) {
     return binary128::llrint(a.wide());
 }
+// a + t * (b - a), the formula of std::lerp in GCC's library, step for step: exact at t = 0 and 1,
+// monotonic in t.
+inline SoftExtended extLerp(SoftExtended a, SoftExtended b, SoftExtended t) {
+    if ((a <= 0 && b >= 0) || (a >= 0 && b <= 0))
+        return t * b + (1 - t) * a;
+    if (t == 1)
+        return b;
+    const SoftExtended x = a + t * (b - a);
+    return (t > 1) == (b > a) ? (b < x ? x : b) : (b > x ? x : b);
+}
 inline SoftExtended extExp(SoftExtended a) {
     return SoftExtended(binary128::exp(a.wide()));
 }
@@ -231,6 +241,9 @@ inline long extLrint(Extended a) {
 }
 inline long long extLlrint(Extended a) {
     return std::llrint(a);
+}
+inline Extended extLerp(Extended a, Extended b, Extended t) {
+    return std::lerp(a, b, t);
 }
 inline Extended extExp(Extended a) {
     return std::exp(a);
