@@ -16,7 +16,7 @@ std::string formatInteger(std::int64_t value) {
 // trunc towards zero into 64 bits without switching the x87 rounding mode (a slow, serialising
 // instruction): round to nearest, then step back by one where that went past the value.
 std::int64_t trunc64(Extended value) {
-    std::int64_t n = std::llrint(value);
+    std::int64_t n = extLlrint(value);
     if (value >= 0.0L && n > value)
         --n;
     else if (value < 0.0L && n < value)

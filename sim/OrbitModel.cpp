@@ -13,7 +13,7 @@ namespace {
 
 // The general power function base^exponent = exp(exponent * ln(base)), on extended floats.
 Extended power(Extended base, Extended exponent) {
-    return std::exp(exponent * std::log(base));
+    return extExp(exponent * extLog(base));
 }
 
 // Sine and cosine through a memo of the last two angles. A step needs cos(phi) of the angle that
@@ -25,7 +25,7 @@ SinCos memoSinCos(Extended x) {
         SinCos value;
     };
     // NaN never compares equal, so the empty entries never match.
-    constexpr Extended empty = std::numeric_limits<Extended>::quiet_NaN();
+    constexpr Extended empty = std::numeric_limits<double>::quiet_NaN();
     static Entry entries[2] = {{empty, {0.0L, 0.0L}}, {empty, {0.0L, 0.0L}}};
     static int next = 0;
     for (const Entry& entry : entries)
@@ -79,7 +79,7 @@ void StepOrbit(OrbitState& orbit, Extended timeStep) {
         return;
     }
     const Extended q = radiusAndQ(orbit);
-    const Extended root = std::sqrt(1.0L - orbit.e * orbit.e);
+    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
     orbit.phi = orbit.phi + q * q * (timeStep * 2.0L * Pi) / (root * root * root * orbit.T);
 }
 
@@ -99,7 +99,7 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extende
     const SinCos sc = memoSinCos(phi);
     const Extended X = TiltFactor(tilt) * (sc.cos * r);
     const Extended Y = sc.sin * r;
-    // lrintl rounds in the current rounding mode: to nearest, halves to even.
-    return {static_cast<int>(std::lrint(PictureCentre - scale * X)),
-            static_cast<int>(std::lrint(scale * Y + PictureCentre))};
+    // extLrint rounds in the current rounding mode: to nearest, halves to even.
+    return {static_cast<int>(extLrint(PictureCentre - scale * X)),
+            static_cast<int>(extLrint(scale * Y + PictureCentre))};
 }

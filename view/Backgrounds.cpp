@@ -74,13 +74,13 @@ std::vector<OrbitCurve> CurvesOf(BackgroundKind kind) {
 }
 
 std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve) {
-    // Equal steps of at most CurveAngleStep; std::lerp hits the end angle exactly at t = 1.
+    // Equal steps of at most CurveAngleStep; extLerp hits the end angle exactly at t = 1.
     const Extended span = curve.endAngle - StartAngle;
-    const long steps = std::max(1L, static_cast<long>(std::ceil(span / CurveAngleStep)));
+    const long steps = std::max(1L, static_cast<long>(extCeil(span / CurveAngleStep)));
     std::vector<ScreenPoint> path;
     for (long i = 0; i <= steps; ++i) {
         const Extended t = static_cast<Extended>(i) / steps;
-        const ScreenPoint p = curvePoint(curve, std::lerp(StartAngle, curve.endAngle, t));
+        const ScreenPoint p = curvePoint(curve, extLerp(StartAngle, curve.endAngle, t));
         if (path.empty() || path.back() != p)
             path.push_back(p);
     }

@@ -10,21 +10,22 @@ namespace {
 
 PresentHook presentHook = nullptr;
 
-constexpr Extended OuterRadius = 14.0L; // [pixel]
-constexpr Extended InnerRadius = 13.0L; // [pixel]
+constexpr Extended OuterRadius = 14.0L;   // [pixel]
+constexpr Extended InnerRadius = 13.0L;   // [pixel]
+constexpr Extended RingAngleStep = 0.02L; // [rad]
 // No ring pixel lies farther from the centre along either axis [pixel].
 constexpr int RingReach = static_cast<int>(OuterRadius);
 
 // round(v), halves to even (lrint in the default rounding mode).
 int roundToPixel(Extended v) {
-    return static_cast<int>(std::lrint(v));
+    return static_cast<int>(extLrint(v));
 }
 
 std::vector<RingStep> computeMarkerRing() {
     std::vector<RingStep> ring;
     // s is a double, but each sum is formed in extended precision before it is stored back, and
     // the bound 2*pi is extended: together they fix the count at 315 angles, the last s = 6.28.
-    for (double s = 0.0; 2.0L * Pi > s; s = static_cast<double>(s + 0.02L)) {
+    for (double s = 0.0; 2.0L * Pi > s; s = static_cast<double>(s + RingAngleStep)) {
         const SinCos sc = sinCos(s);
         ring.push_back({{roundToPixel(sc.sin * OuterRadius), roundToPixel(sc.cos * OuterRadius)},
                         {roundToPixel(sc.sin * InnerRadius), roundToPixel(sc.cos * InnerRadius)}});

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,6 +29,19 @@ void stepBoth(long steps, Extended timeStep) {
         stepBothOrbits(timeStep, FaceOnTilt);
 }
 
+Extended cube(Extended x) {
+    return x * x * x;
+}
+
+// |actual - expected| <= tolerance, in the model's own precision on every processor.
+::testing::AssertionResult near(Extended actual, Extended expected, Extended tolerance) {
+    if (extFabs(actual - expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << std::setprecision(21) << static_cast<long double>(actual) << " is not within "
+           << static_cast<long double>(tolerance) << " of " << static_cast<long double>(expected);
+}
+
 std::string str(ScreenPoint p) {
     std::ostringstream out;
     out << '(' << p.x << ", " << p.y << ')';
@@ -39,10 +54,10 @@ TEST(OrbitSetUp, ElementsAndStartState) {
     // The cube roots to 20 significant digits (decimal arithmetic at 40 digits); the model's
     // exp(log(X) / 3) comes within a few units of 1e-16 m. A radicand short of its last digits
     // (1679093271.537 for ...2.5370941183) moves a1 by 2e-11 m.
-    EXPECT_NEAR(PreImpactOrbit.a, 1188.5704820956164915L, 5e-15L);
-    EXPECT_NEAR(PostImpactOrbit.a, 1170.5752543388796229L, 5e-15L);
+    EXPECT_TRUE(near(PreImpactOrbit.a, 1188.5704820956164915L, 5e-15L));
+    EXPECT_TRUE(near(PostImpactOrbit.a, 1170.5752543388796229L, 5e-15L));
     EXPECT_EQ(PreImpactOrbit.e, 0.0L);
-    EXPECT_NEAR(PostImpactOrbit.e, 0.015372978106307447708L, 1e-18L);
+    EXPECT_TRUE(near(PostImpactOrbit.e, 0.015372978106307447708L, 1e-18L));
     EXPECT_EQ(PreImpactOrbit.T, 42918.0L);
     EXPECT_EQ(PostImpactOrbit.T, 40998.0L);
     EXPECT_EQ(PreImpactOrbit.phi, -Pi);
@@ -55,8 +70,10 @@ TEST(OrbitSetUp, BothStartAtThePostImpactApoapsis) {
     OrbitRadius(PreImpactOrbit);
     OrbitRadius(PostImpactOrbit);
     // The apoapsis a2 * (1 + e2) of the post-impact ellipse is the old circle's radius a1.
-    EXPECT_NEAR(PreImpactOrbit.r, PreImpactOrbit.a, 1e-12L);
-    EXPECT_NEAR(PostImpactOrbit.r, PreImpactOrbit.a, 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
+                1e-12);
+    EXPECT_NEAR(static_cast<double>(PostImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
+                1e-9);
 }
 
 // Start projections: x = round(320 - 0.21 * sin(tilt) * cos(-pi) * a1).
@@ -145,16 +162,19 @@ TEST(PreImpactOrbit, CircleWithConstantRateAndUnwrappedAngle) {
     SetUpOrbits();
     const Extended a1 = PreImpactOrbit.a;
     const Extended rate = DefaultTimeStep * 2.0L * Pi / 42918.0L; // [rad/step]
-    EXPECT_NEAR(rate, 1.46399769e-5L, 1e-13L);
+    EXPECT_NEAR(static_cast<double>(rate), 1.46399769e-5, 1e-13);
     Extended previous = PreImpactOrbit.phi;
     for (long n = 1; n <= 500000; ++n) {
         StepOrbit(PreImpactOrbit, DefaultTimeStep);
         ASSERT_EQ(PreImpactOrbit.r, a1) << "step " << n;
-        ASSERT_NEAR(PreImpactOrbit.phi - previous, rate, 1e-16L) << "step " << n;
+        ASSERT_NEAR(static_cast<double>(PreImpactOrbit.phi - previous), static_cast<double>(rate),
+                    1e-16)
+            << "step " << n;
         previous = PreImpactOrbit.phi;
     }
     // 500000 steps are 50000 s, more than one revolution: the angle is past +pi, not wrapped.
-    EXPECT_NEAR(PreImpactOrbit.phi, -Pi + 500000 * rate, 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.phi), static_cast<double>(-Pi + 500000 * rate),
+                1e-9);
     EXPECT_GT(PreImpactOrbit.phi, Pi);
 }
 
@@ -173,7 +193,7 @@ TEST(Orbits, OneRevolutionPerPeriod) {
             StepOrbit(*row.orbit, DefaultTimeStep);
         // The explicit rule leaves a small phase error on the ellipse; it stays far below a pixel
         // (1e-4 rad is 0.025 pixel at the orbit's radius).
-        EXPECT_NEAR(row.orbit->phi, Pi, 1e-4L);
+        EXPECT_NEAR(static_cast<double>(row.orbit->phi), static_cast<double>(Pi), 1e-4);
     }
 }
 
@@ -189,8 +209,8 @@ TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
-    EXPECT_NEAR(days, 10.6L, 0.1L);
-    EXPECT_NEAR(360.0L / days, 33.9L, 0.3L);
+    EXPECT_NEAR(static_cast<double>(days), 10.6, 0.1);
+    EXPECT_NEAR(static_cast<double>(360.0L / days), 33.9, 0.3);
 }
 
 // Two runs in lock-step from the same set-up, one face-on throughout, one switching the view at
@@ -208,7 +228,7 @@ TEST(Projection, TiltChangesOnlyTheProjection) {
     }
     const OrbitState preAfterFaceOn = PreImpactOrbit;
 
-    const Extended squeeze = std::sin(12.0L * Pi / 180.0L);
+    const Extended squeeze = sinCos(12.0L * Pi / 180.0L).sin;
     SetUpOrbits();
     for (long n = 0; n < steps; ++n) {
         const bool tilted = n / 10 % 2 == 1;
@@ -228,8 +248,8 @@ TEST(Projection, TiltChangesOnlyTheProjection) {
         // Both x are rounded: half a pixel each, the face-on one scaled down by the squeeze.
         for (const auto& [tiltedX, faceOnX] :
              {std::pair{markers.pre.x, faceOn.pre.x}, std::pair{markers.post.x, faceOn.post.x}})
-            ASSERT_NEAR(tiltedX, PictureCentre - (PictureCentre - faceOnX) * squeeze,
-                        0.5L + 0.5L * squeeze)
+            ASSERT_TRUE(near(tiltedX, PictureCentre - (PictureCentre - faceOnX) * squeeze,
+                             0.5L + 0.5L * squeeze))
                 << "step " << n;
     }
     EXPECT_EQ(PreImpactOrbit.phi, preAfterFaceOn.phi);
@@ -247,21 +267,21 @@ TEST(Orbits, EveryStepAddsItsRateInExtendedPrecision) {
     const Extended e2 = PostImpactOrbit.e;
     const Extended preRate = (timeStep * 2.0L * Pi) / PreImpactPeriod; // [rad/step]
     const Extended postRate =
-        (timeStep * 2.0L * Pi) / (std::pow(std::sqrt(1.0L - e2 * e2), 3.0L) * PostImpactPeriod);
-    const Extended epsilon = std::numeric_limits<Extended>::epsilon();
+        (timeStep * 2.0L * Pi) / (cube(extSqrt(1.0L - e2 * e2)) * PostImpactPeriod);
+    const Extended epsilon = 0x1p-63L; // one ulp of 1 in a 64-bit significand
     for (long n = 1; n <= 1'000'000; ++n) {
         const Extended prePhi = PreImpactOrbit.phi;
         const Extended postPhi = PostImpactOrbit.phi;
         stepBothOrbits(timeStep, FaceOnTilt);
-        ASSERT_LE(std::fabs(PreImpactOrbit.phi - prePhi - preRate),
-                  epsilon * (std::fabs(PreImpactOrbit.phi) + preRate))
+        ASSERT_LE(extFabs(PreImpactOrbit.phi - prePhi - preRate),
+                  epsilon * (extFabs(PreImpactOrbit.phi) + preRate))
             << "step " << n;
         // The library's double cosine of the angle rounded to a double: q is off by at most 1e-16
         // of itself, the growth by 1e-15 of itself.
-        const Extended q = 1.0L + e2 * std::cos(static_cast<double>(postPhi));
+        const Extended q = 1.0L + e2 * Extended(std::cos(static_cast<double>(postPhi)));
         const Extended grown = PostImpactOrbit.phi - postPhi;
-        ASSERT_LE(std::fabs(grown - q * q * postRate),
-                  1e-15L * grown + epsilon * std::fabs(PostImpactOrbit.phi))
+        ASSERT_LE(extFabs(grown - q * q * postRate),
+                  1e-15L * grown + epsilon * extFabs(PostImpactOrbit.phi))
             << "step " << n;
     }
     EXPECT_GT(PreImpactOrbit.phi, 50.0L);
@@ -277,15 +297,16 @@ TEST(Trigonometry, SinCosInAndOutOfRange) {
         {"zero", 0.0L, 0.0L, 1.0L},
         {"minus pi", -Pi, 0.0L, -1.0L},
         {"half pi", Pi / 2, 1.0L, 0.0L},
-        {"large angle", 5855.0L, std::sin(5855.0L), std::cos(5855.0L)},
+        {"large angle", 5855.0L, static_cast<double>(std::sin(5855.0L)),
+         static_cast<double>(std::cos(5855.0L))},
         {"beyond 2^63", 0x1p64L, 0.0L, 0.0L},
         {"below -2^63", -0x1p64L, 0.0L, 0.0L},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const SinCos sc = sinCos(row.x);
-        EXPECT_NEAR(sc.sin, row.sin, 1e-15L);
-        EXPECT_NEAR(sc.cos, row.cos, 1e-15L);
+        EXPECT_NEAR(static_cast<double>(sc.sin), static_cast<double>(row.sin), 1e-15);
+        EXPECT_NEAR(static_cast<double>(sc.cos), static_cast<double>(row.cos), 1e-15);
     }
 }
 

@@ -165,9 +165,9 @@ void RunLoopTest::timeStepFollowsSpeedBar() {
         steps = StepCount;
         Click(form->Button5);
     }));
-    QVERIFY2(std::abs(timeStep - step) <= 1e-15L, qPrintable(QString::number(double(timeStep))));
+    QVERIFY2(extFabs(timeStep - step) <= 1e-15L, qPrintable(QString::number(double(timeStep))));
     // Every step has advanced the clock by the same step from the impact instant.
-    QVERIFY(std::abs(simTime - steps * Extended(step)) <= 1e-12L * simTime);
+    QVERIFY(extFabs(simTime - steps * Extended(step)) <= 1e-12L * simTime);
 }
 
 // The readouts are rewritten at every step, with the time at the start of the step. At 0.4 s a
@@ -301,7 +301,7 @@ void RunLoopTest::startDuringRunStartsAfresh() {
     QVERIFY2(highest - lowest < 16 * 1024,
              qPrintable(QStringLiteral("stack grew by %1 bytes").arg(highest - lowest)));
     QVERIFY(stepsAfterLastStart >= 1 && stepsAfterLastStart < 500);
-    QVERIFY(std::abs(simTimeAfterLastStart - stepsAfterLastStart * 0.1L) < 1e-9L);
+    QVERIFY(extFabs(simTimeAfterLastStart - stepsAfterLastStart * Extended(0.1L)) < 1e-9L);
 }
 
 // The step counter runs past 2^31 - 1 and compositions keep coming every 500 steps.

@@ -1,0 +1,78 @@
+// Prints what a run shows, so that two builds (x86-64 and arm64) can be compared line by line:
+//   velkara_run_digest <steps> <speed 1..100> <tilted 0|1>
+// The steps are those of the window's run loop with both markers and the orbit curves on: the
+// readouts at the start of each step, both orbits stepped and projected, a composition every 500
+// steps. Output, all lossless for the comparison:
+//   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout changes
+//   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
+//   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
+
+#include "Backgrounds.h"
+#include "Frame.h"
+#include "MissionClock.h"
+#include "OrbitModel.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t StepsPerFrame = 500;
+constexpr Extended SecondsPerSpeedUnit = 0.004L; // [s] per position of the speed bar
+
+std::uint64_t fnv1a(const RgbImage& image) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const Pixel p : image.pixels)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (p >> shift) & 0xffu;
+            hash *= 0x100000001b3u;
+        }
+    return hash;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <steps> <speed 1..100> <tilted 0|1>\n", argv[0]);
+        return 2;
+    }
+    const std::int64_t steps = std::strtoll(argv[1], nullptr, 10);
+    const int speed = std::atoi(argv[2]);
+    const bool tilted = std::atoi(argv[3]) != 0;
+
+    const BackgroundChoice choice = ChooseBackground(true, tilted);
+    const RgbImage background = MakeBackground(choice.picture);
+    CreateFrame(640, 640, background);
+    SetUpOrbits();
+    Tilt = choice.tilt;
+
+    std::string last;
+    for (std::int64_t step = 1; step <= steps; ++step) {
+        TimeStep = speed * SecondsPerSpeedUnit;
+        const DateTexts& date = DateTextsOf(MjdAt(SimTime));
+        std::string readout = date.day + "." + date.month + "." + date.year + HourText(SimTime);
+        if (readout != last) {
+            std::printf("R %" PRId64 " %s\n", step, readout.c_str());
+            last = std::move(readout);
+        }
+        StepOrbit(PreImpactOrbit, TimeStep);
+        const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
+        StepOrbit(PostImpactOrbit, TimeStep);
+        const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
+        if (step % StepsPerFrame == 0) {
+            ComposeFrame(true, pre, true, post);
+            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame), pre.x,
+                        pre.y, post.x, post.y);
+        }
+        SimTime += TimeStep;
+    }
+    // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
+    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(SimTime),
+                static_cast<long double>(PreImpactOrbit.phi),
+                static_cast<long double>(PostImpactOrbit.phi));
+    return 0;
+}
