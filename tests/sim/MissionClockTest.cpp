@@ -122,7 +122,7 @@ TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
         for (; additions < row.step - 1; ++additions)
             simTime += timeStep;
         if (row.step == 10'479'697) {
-            EXPECT_NEAR(simTime, 4149959.61599968L, 1e-8L);
+            EXPECT_NEAR(static_cast<double>(simTime), 4149959.61599968, 1e-8);
         }
         const DateTexts texts = DateTextsOf(MjdAt(simTime));
         EXPECT_EQ(texts.day + "." + texts.month + "." + texts.year,
