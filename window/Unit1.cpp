@@ -258,12 +258,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
-    client_ = new QWidget;
-    client_->setMinimumSize(ContentWidth, ContentHeight);
+    client_ = new QWidget; // its minimum follows what is shown (fitMinimumToShown)
     scrollArea_->setWidget(client_);
     layout->addWidget(scrollArea_);
 
     buildComponents();
+    Panel6->installEventFilter(this); // its showing and hiding change what the client area holds
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
@@ -346,9 +346,9 @@ void TForm1::buildComponents() {
     ScrollBar1->setValue(SpeedAtStart);
     ScrollBar1->setSingleStep(SpeedStep);
     ScrollBar1->setPageStep(SpeedStep);
-    // Qt's scroll bar (6.4) inverts its arrow keys: the right arrow would move the thumb to the
-    // left and slow the run down. Not inverted, right and up are faster, left and down slower.
-    ScrollBar1->setInvertedControls(false);
+    // Right is faster: the right arrow moves the thumb to the right. Every other key and the wheel
+    // move it as on any of the toolkit's scroll bars (Up, Page Up and the wheel turned up slower).
+    ArrowKeysAlongTheBar(ScrollBar1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     Panel2->setSunkenFrameAround(ScrollBar1);
 }
@@ -375,6 +375,24 @@ void TForm1::fitViewToDisplay() {
         if (components_[i]->geometry() != place)
             components_[i]->setGeometry(place);
     }
+    fitMinimumToShown();
+}
+
+// The client area's minimum size is how far the panels shown in it reach at the display's ratio
+// (clientRect): smaller, the window scrolls. The info panel counts only while it is shown; hidden,
+// it would bring a scroll bar at widths where the view and the side panel fit (921 to 1002 pixels
+// at a ratio of 1).
+void TForm1::fitMinimumToShown() {
+    const qreal ratio = devicePixelRatioF();
+    QSize reach(0, 0);
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        if (Components[i].parent != ClientAreaName || components_[i]->isHidden())
+            continue;
+        const LayoutRect place = *clientRect(Components[i].name, ratio);
+        reach = reach.expandedTo(QSize(place.left + place.width, place.top + place.height));
+    }
+    if (client_->minimumSize() != reach)
+        client_->setMinimumSize(reach);
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -459,6 +477,13 @@ bool TForm1::event(QEvent* event) {
     return handled;
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel6 &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        fitMinimumToShown();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     Paused = false;
     Stopped = true;
@@ -531,6 +556,13 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
+    // Hidden with the keyboard focus on "Simulation", the panel would pass the focus along the tab
+    // order to "Start" or "Reset", where the next press of the space bar would start a run, or,
+    // during a run, restart or end it and lose its progress. "Info" takes the focus instead: the
+    // control that brings the page back, where the space bar undoes just this step and the run
+    // goes on; and a keyboard user finds the way back where the page was left.
+    if (Panel6->isAncestorOf(focusWidget()))
+        Button7->setFocus(Qt::OtherFocusReason);
     SetVisible(Panel6, false);
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();

@@ -94,6 +94,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way of closing the window is the End command.
     void closeEvent(QCloseEvent* event) override;
 
@@ -102,6 +103,7 @@ private:
     // The component of that name in the layout table.
     QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
+    void fitMinimumToShown();
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();
