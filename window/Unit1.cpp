@@ -432,11 +432,12 @@ void TForm1::connectHandlers() {
 void TForm1::placeRestoredWindow() {
     // The outer size includes the frame. A platform that knows its frame before the window is
     // shown (Qt's offscreen platform) tells it once the window exists; an X11 window manager adds
-    // its frame only later, and this size is then that of the client area.
+    // its frame only when it takes the window over, and fitRestoredSizeToFrame corrects the size
+    // once that frame is known.
     create();
-    const QMargins frame = windowHandle()->frameMargins();
+    restoredFrame_ = windowHandle()->frameMargins();
     const QSize outer(RestoredWidth, RestoredHeight);
-    resize(outer.shrunkBy(frame));
+    resize(outer.shrunkBy(restoredFrame_));
     const QScreen* screen = this->screen();
     QPoint place(RestoredLeft, RestoredTop);
     if (screen) {
@@ -450,6 +451,25 @@ void TForm1::placeRestoredWindow() {
     // Handed to the platform now: shown maximised, the window would otherwise restore to the
     // geometry it was made with.
     windowHandle()->setGeometry(geometry());
+}
+
+// Under an X11 window manager the window is mapped, maximised, with the restored size reckoned
+// without a frame; the manager remembers that inner size and gives it back at the first restore,
+// its frame around it. Once restored with a frame other than the one reckoned with, and still at
+// the size reckoned (not one the user chose), the window takes the inner size that makes its outer
+// size 1220 x 1082; the manager remembers that one from then on.
+void TForm1::fitRestoredSizeToFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                          Qt::WindowMinimized)) != Qt::WindowNoState)
+        return;
+    const QSize outer(RestoredWidth, RestoredHeight);
+    if (size() != outer.shrunkBy(restoredFrame_))
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame == restoredFrame_)
+        return;
+    restoredFrame_ = frame;
+    resize(outer.shrunkBy(frame));
 }
 
 void TForm1::activateFirstTime() {
@@ -470,6 +490,11 @@ bool TForm1::event(QEvent* event) {
     case QEvent::Show:
     case QEvent::ScreenChangeInternal:
         fitViewToDisplay();
+        break;
+    // Restored by the window manager: the frame it added is known by now.
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        fitRestoredSizeToFrame();
         break;
     default:
         break;

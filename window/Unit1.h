@@ -8,6 +8,7 @@
 
 #include "Controls.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
@@ -107,11 +108,13 @@ private:
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();
+    void fitRestoredSizeToFrame();
 
     QScrollArea* scrollArea_ = nullptr;
     QWidget* client_ = nullptr;
     std::array<QWidget*, Components.size()> components_{}; // in the layout table's order
     bool activated_ = false;
+    QMargins restoredFrame_; // the frame the restored size was last reckoned with
 };
 
 extern TForm1* Form1;
