@@ -721,7 +721,8 @@ void MainWindowTest::focusAfterSimulation() {
 
     if (!duringRun) {
         simulation();
-        QWidget* const focused = QApplication::focusWidget();
+        // The window's focus widget, which takes the keys while the window is active.
+        QWidget* const focused = form->focusWidget();
         StepCount = 0;
         bool started = false;
         QObject context;
@@ -747,7 +748,7 @@ void MainWindowTest::focusAfterSimulation() {
         if (phase == 0 && StepCount >= 1000) {
             phase = 1;
             simulation();
-            focused = QApplication::focusWidget();
+            focused = form->focusWidget();
             stepsAtSpace = StepCount;
             QTest::keyClick(focused, Qt::Key_Space);
             restarted = StepCount < stepsAtSpace; // a fresh run starts from zero
