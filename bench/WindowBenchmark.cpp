@@ -78,7 +78,7 @@ double bareLoopRate() {
     for (;;) {
         ++iterations;
         if (iterations % 500 == 0)
-            Form1->PaintBox1->present();
+            Form1->PaintBox1->repaint();
         ProcessMessages();
         if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)
             break;

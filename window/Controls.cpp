@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -136,96 +135,25 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.drawImage(area.topLeft(), WrapPixels(picture_), area);
 }
 
-// --- The view's pixels ---
-
-namespace {
-
-// Paints Frame pixel for pixel on an area of `size` layout units at `ratio` device pixels per unit;
-// `dirty`: the part to paint.
-void PaintView(QPainter& painter, const QRect& dirty, QSize size, qreal ratio) {
-    if (Frame.pixels.empty()) {
-        painter.fillRect(dirty, ViewColour);
-        return;
-    }
-    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
-    // beyond the frame; that sliver shows the view's colour.
-    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size))
-        painter.fillRect(dirty, ViewColour);
-    DrawPixelForPixel(painter, Frame, ratio);
-}
-
-} // namespace
-
-ViewSurface::ViewSurface() : store_(this) {
-    setSurfaceType(QSurface::RasterSurface);
-    setFlags(Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-}
-
-void ViewSurface::present() {
-    if (!isExposed())
-        return;
-    const QRect area(QPoint(0, 0), size());
-    if (store_.size() != area.size())
-        store_.resize(area.size());
-    store_.beginPaint(area);
-    {
-        QPainter painter(store_.paintDevice());
-        PaintView(painter, area, area.size(), devicePixelRatio());
-    }
-    store_.endPaint();
-    store_.flush(area);
-}
-
-void ViewSurface::exposeEvent(QExposeEvent*) {
-    present();
-}
-
-bool ViewSurface::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::UpdateRequest:
-        present();
-        return true;
-    case QEvent::FocusIn: {
-        // A platform that activates every window it shows (Qt's offscreen one) would take the
-        // keyboard focus from the controls; it goes back to the main window, whose focus widget
-        // keeps it.
-        QWindow* top = this;
-        while (top->parent())
-            top = top->parent();
-        if (top != this)
-            top->requestActivate();
-        return true;
-    }
-    default:
-        return QWindow::event(event);
-    }
-}
-
 // --- PaintBox ---
 
-PaintBox::PaintBox(QWidget* parent, QSize surface)
-    : QWidget(parent), surface_(surface), view_(new ViewSurface) {
+PaintBox::PaintBox(QWidget* parent, QSize surface) : QWidget(parent), surface_(surface) {
     // Every pixel comes from Frame: nothing behind the area needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    container_ = QWidget::createWindowContainer(view_, this); // takes the window over
-    container_->setObjectName(QStringLiteral("PaintBox1View"));
-    container_->setFocusPolicy(Qt::NoFocus);
-    // The container clears the controls' keyboard focus whenever the window it holds becomes the
-    // focus window, as Qt's offscreen platform makes every window it shows. The view takes no
-    // keys (ViewSurface hands the activation back), so the controls keep their focus.
-    QObject::disconnect(QGuiApplication::instance(), SIGNAL(focusWindowChanged(QWindow*)),
-                        container_, nullptr);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    PaintView(painter, event->rect(), size(), devicePixelRatioF());
-    // A repaint asked of the area is one of what the screen shows of it, too.
-    view_->present();
-}
-
-void PaintBox::resizeEvent(QResizeEvent*) {
-    container_->setGeometry(rect());
+    if (Frame.pixels.empty()) {
+        painter.fillRect(event->rect(), ViewColour);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
+    // beyond the frame; that sliver shows the view's colour.
+    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size()))
+        painter.fillRect(event->rect(), ViewColour);
+    DrawPixelForPixel(painter, Frame, ratio);
 }
 
 // --- EditField ---

@@ -6,14 +6,12 @@
 #include "Layout.h"
 #include "RgbImage.h"
 
-#include <QBackingStore>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include <string>
 #include <string_view>
@@ -87,32 +85,10 @@ private:
     PixelMapping mapping_;
 };
 
-// The view's pixels on a window of their own: a native child window with its own backing store,
-// 640 x 640 device pixels, so that presenting a frame hands the window system just those pixels.
-// Painted in the widgets' backing store, the view would cost a present of the whole window's
-// buffer: on Wayland, Qt copies that buffer whole before each paint whenever the compositor still
-// holds the last one. It takes no input and no focus; clicks reach the widgets below.
-class ViewSurface : public QWindow {
-public:
-    ViewSurface();
-
-    // Paints Frame, pixel for pixel, and hands it to the window system, at once: between the
-    // backing store's beginPaint and endPaint, then flush. Nothing while not exposed.
-    void present();
-
-protected:
-    void exposeEvent(QExposeEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    QBackingStore store_;
-};
-
 // The drawing area of the view. Every paint, whether asked for by the program (PresentFrame) or by
 // the window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto
 // it unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the
-// area shows. The screen shows it through a ViewSurface covering the area; the area's own paint is
-// what a grab of the widget shows.
+// area shows.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -124,23 +100,11 @@ public:
     // units, which is smaller on a scaled display.
     QSize surfaceSize() const { return surface_; }
 
-    // Shows Frame on the screen at once (PresentFrame).
-    void present() { view_->present(); }
-
-    // The native window that shows the area on the screen, and its place in the widget tree (a
-    // window container filling the area). A native child lies above every widget beside it, so a
-    // panel laid over the view must hide the container while it is shown.
-    ViewSurface* viewSurface() const { return view_; }
-    QWidget* viewContainer() const { return container_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QSize surface_;
-    ViewSurface* view_;
-    QWidget* container_;
 };
 
 // A single-line edit field with a flat black border one pixel wide instead of the sunken frame,

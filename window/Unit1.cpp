@@ -174,7 +174,7 @@ void PresentOnPaintBox() {
     // Paints at once, as drawing straight onto the screen does; a queued update would show the
     // frame only when the run next pumps events, and coalesce frames.
     if (Form1)
-        Form1->PaintBox1->present();
+        Form1->PaintBox1->repaint();
 }
 
 const RgbImage& PictureOf(BackgroundKind kind) {
@@ -264,7 +264,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     buildComponents();
     Panel6->installEventFilter(this); // its showing and hiding change what the client area holds
-    followInfoPanel(!Panel6->isHidden());
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
@@ -503,19 +502,10 @@ bool TForm1::event(QEvent* event) {
     return handled;
 }
 
-// The view shows on the screen through a native window of its own (PaintBox), which lies above
-// every widget beside it and so would show through the info panel: it is hidden while the panel
-// is shown. A present then does nothing.
-void TForm1::followInfoPanel(bool infoShown) {
-    SetVisible(PaintBox1->viewContainer(), !infoShown);
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel6 &&
-        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         fitMinimumToShown();
-        followInfoPanel(event->type() == QEvent::ShowToParent);
-    }
     return QWidget::eventFilter(watched, event);
 }
 

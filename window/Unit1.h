@@ -105,7 +105,6 @@ private:
     QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void fitMinimumToShown();
-    void followInfoPanel(bool infoShown);
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();

@@ -721,8 +721,7 @@ void MainWindowTest::focusAfterSimulation() {
 
     if (!duringRun) {
         simulation();
-        // The window's focus widget, which takes the keys while the window is active.
-        QWidget* const focused = form->focusWidget();
+        QWidget* const focused = QApplication::focusWidget();
         StepCount = 0;
         bool started = false;
         QObject context;
@@ -748,7 +747,7 @@ void MainWindowTest::focusAfterSimulation() {
         if (phase == 0 && StepCount >= 1000) {
             phase = 1;
             simulation();
-            focused = form->focusWidget();
+            focused = QApplication::focusWidget();
             stepsAtSpace = StepCount;
             QTest::keyClick(focused, Qt::Key_Space);
             restarted = StepCount < stepsAtSpace; // a fresh run starts from zero

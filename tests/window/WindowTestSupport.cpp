@@ -23,11 +23,11 @@ std::function<void()> PresentWatcher;
 
 void CountingPresent() {
     ++PresentCount;
-    Form1->PaintBox1->present();
+    Form1->PaintBox1->repaint();
 }
 
 void WatchingPresent() {
-    Form1->PaintBox1->present();
+    Form1->PaintBox1->repaint();
     if (PresentWatcher)
         PresentWatcher();
 }
@@ -80,10 +80,6 @@ QImage FrameImage() {
 }
 
 bool ViewShowsFrame(const TForm1& form) {
-    // The screen shows the area through the view's own window, which covers it from (0, 0).
-    const ViewSurface* surface = form.PaintBox1->viewSurface();
-    if (!surface->isExposed())
-        return false;
     const QRect seen = form.PaintBox1->visibleRegion().boundingRect(); // layout units
     // The same in device pixels, where one frame pixel is one pixel of the backing store.
     const qreal ratio = form.PaintBox1->devicePixelRatioF();
@@ -91,13 +87,15 @@ bool ViewShowsFrame(const TForm1& form) {
         QRect(seen.topLeft() * ratio, seen.size() * ratio) & QRect(0, 0, Frame.width, Frame.height);
     if (seenPixels.width() < 400 || seenPixels.height() < 400)
         return false;
-    // The view's whole window, in device pixels, of which the part that can be seen is compared.
-    QImage shown = surface->screen()
-                       ->grabWindow(surface->winId())
-                       .toImage()
-                       .convertToFormat(QImage::Format_RGB32);
+    const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
+    QScreen* screen = form.windowHandle()->screen();
+    // Grabbed in layout units, returned in device pixels.
+    QImage shown =
+        screen->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
-    return shown.copy(seenPixels) == WrapPixels(Frame).copy(seenPixels);
+    return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == WrapPixels(Frame).copy(seenPixels);
 }
 
 std::vector<OffPixel> PixelsOffBackground() {
