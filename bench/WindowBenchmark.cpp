@@ -1,6 +1,7 @@
 // The run loop in the real window, against the floor that the toolkit imposes. Run it on an X
-// display (a virtual one will do):
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/bench_window [rounds]
+// display (a virtual one will do) or natively on Wayland:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/release/bench/bench_window [rounds] [--no-pause]
+//   bench/window-platforms.sh [rounds]      X11 and Wayland in one run, and their ratio
 //
 // Prints:
 //   - steps per second of RunLoop at speed 25 (the speed bar's start position), and the simulated
@@ -9,7 +10,7 @@
 //     pump call per iteration and one 640x640 present per 500 iterations;
 //   - their ratio. The two alternate in rounds of a second each and the medians are reported, so
 //     that a machine whose speed drifts still gives a fair ratio;
-//   - the CPU the process uses while a run is paused, over 10 s.
+//   - the CPU the process uses while a run is paused, over 10 s (not with --no-pause).
 
 #include "RunStep.h"
 #include "Toolkit.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -102,6 +104,8 @@ double pausedCpuPercent() {
     return percent;
 }
 
+bool measurePause = true;
+
 void measure(int rounds) {
     std::vector<double> runRates, bareRates, ratios;
     for (int round = 0; round < rounds; ++round) {
@@ -110,14 +114,16 @@ void measure(int rounds) {
         ratios.push_back(runRates.back() / bareRates.back());
     }
     const double run = median(runRates);
+    std::printf("platform:                   %10s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("RunLoop at speed 25:        %10.0f steps/s (%.2f simulated days per second)\n",
                 run, run * 0.1 / 86400.0);
     std::printf("bare pump + present loop:   %10.0f steps/s\n", median(bareRates));
     std::printf("ratio RunLoop / bare loop:  %10.3f (median of %d rounds, min %.3f, max %.3f)\n",
                 median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("CPU while paused:           %10.2f %% of one core over %d s\n", pausedCpuPercent(),
-                PauseMs / 1000);
+    if (measurePause)
+        std::printf("CPU while paused:           %10.2f %% of one core over %d s\n",
+                    pausedCpuPercent(), PauseMs / 1000);
     QCoreApplication::quit();
 }
 
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc > 1)
         rounds = std::max(1, std::atoi(argv[1]));
+    measurePause = !(argc > 2 && std::strcmp(argv[2], "--no-pause") == 0);
     new TForm1;
     Form1->showMaximized();
     Form1->activateFirstTime();

@@ -3,7 +3,9 @@
 #include "Frame.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -18,6 +20,26 @@ namespace {
 // emphasised texts.
 constexpr int WindowFontPixels = 11;
 constexpr int LargeFontPixels = 13;
+// Takes the left and right arrow keys off a slider and moves it along its drawing instead.
+class ArrowKeysFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            return false;
+        static_cast<QAbstractSlider*>(watched)->triggerAction(
+            key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                 : QAbstractSlider::SliderSingleStepSub);
+        event->accept();
+        return true;
+    }
+};
+
 // The width of every drawn edge: the panels' bevel, the frame around the speed bar and the edit
 // fields' border [pixel].
 constexpr int EdgeWidth = 1;
@@ -48,6 +70,10 @@ void TabStopWhileChecked(QAbstractButton* button) {
     };
     follow(button->isChecked());
     QObject::connect(button, &QAbstractButton::toggled, button, follow);
+}
+
+void ArrowKeysAlongTheBar(QAbstractSlider* slider) {
+    slider->installEventFilter(new ArrowKeysFilter(slider));
 }
 
 QImage WrapPixels(const RgbImage& image) {

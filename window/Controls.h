@@ -17,6 +17,7 @@
 #include <string_view>
 
 class QAbstractButton;
+class QAbstractSlider;
 class QPainter;
 
 // The window's colours.
@@ -34,6 +35,12 @@ void ApplyFont(QWidget* widget, FontKey key);
 // Makes a radio button a tab stop only while it is selected, so that Tab enters an option group
 // at its selected button and leaves it with the next Tab; the arrow keys move within the group.
 void TabStopWhileChecked(QAbstractButton* button);
+
+// Makes the left and right arrow keys move a horizontal slider along its drawing: right towards
+// the maximum, left towards the minimum. Qt's scroll bar inverts its controls, which is right for
+// every other key and the wheel (up and Page Up towards the minimum, as on a vertical bar) but
+// turns the horizontal arrows round; only those two are taken over.
+void ArrowKeysAlongTheBar(QAbstractSlider* slider);
 
 // A panel: a plain coloured area with a raised bevel one pixel wide along its edge and no caption.
 class Panel : public QFrame {

@@ -107,7 +107,8 @@ constexpr const Component* findComponent(std::string_view name) {
 inline constexpr int ViewSize = 640;
 // Between the view and the side panel [pixel].
 inline constexpr int ViewGap = 8;
-// How far the visible components reach to the right and down in the client area [pixel].
+// How far the components reach to the right and down in the client area while the info panel is
+// shown [pixel]; hidden, the side panel ends them.
 inline constexpr int ContentWidth = 1002;
 inline constexpr int ContentHeight = 657;
 

@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLatin1StringView>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
 
 bool TerminateRequested = false;
@@ -31,6 +34,22 @@ void SetVisible(QWidget* widget, bool visible) {
     if (widget->isHidden() == !visible)
         return;
     widget->setVisible(visible);
+}
+
+void LoadToolkitTranslations() {
+    // German whatever the desktop's language: every text of the window is German. Where the
+    // translations are not installed, the toolkit keeps its English texts.
+    static bool loaded = false;
+    if (loaded)
+        return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = true;
 }
 
 void ProcessMessages() {

@@ -21,6 +21,11 @@ void SetText(EditField* edit, std::string_view text);
 // Shows or hides `widget` unless it already is in that state.
 void SetVisible(QWidget* widget, bool visible);
 
+// Loads Qt's own German texts (its translations from the system's Qt installation), so that what
+// the toolkit itself shows, such as the edit fields' context menu, is in the window's language.
+// Call once the application object exists.
+void LoadToolkitTranslations();
+
 // Handles every event pending for the program (input, repaints, timers, close requests) and returns
 // when none is left. Handlers run nested inside it.
 void ProcessMessages();

@@ -252,12 +252,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->viewport()->setBackgroundRole(QPalette::Window);
-    client_ = new QWidget;
-    client_->setMinimumSize(ContentWidth, ContentHeight);
+    client_ = new QWidget; // its minimum follows what is shown (fitMinimumToShown)
     scrollArea_->setWidget(client_);
     layout->addWidget(scrollArea_);
 
     buildComponents();
+    Panel6->installEventFilter(this); // its showing and hiding change what the client area holds
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
@@ -340,9 +340,9 @@ void TForm1::buildComponents() {
     ScrollBar1->setValue(SpeedAtStart);
     ScrollBar1->setSingleStep(SpeedStep);
     ScrollBar1->setPageStep(SpeedStep);
-    // Qt's scroll bar (6.4) inverts its arrow keys: the right arrow would move the thumb to the
-    // left and slow the run down. Not inverted, right and up are faster, left and down slower.
-    ScrollBar1->setInvertedControls(false);
+    // Right is faster: the right arrow moves the thumb to the right. Every other key and the wheel
+    // move it as on any of the toolkit's scroll bars (Up, Page Up and the wheel turned up slower).
+    ArrowKeysAlongTheBar(ScrollBar1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     Panel2->setSunkenFrameAround(ScrollBar1);
 }
@@ -369,6 +369,24 @@ void TForm1::fitViewToDisplay() {
         if (components_[i]->geometry() != place)
             components_[i]->setGeometry(place);
     }
+    fitMinimumToShown();
+}
+
+// The client area's minimum size is how far the panels shown in it reach at the display's ratio
+// (clientRect): smaller, the window scrolls. The info panel counts only while it is shown; hidden,
+// it would bring a scroll bar at widths where the view and the side panel fit (921 to 1002 pixels
+// at a ratio of 1).
+void TForm1::fitMinimumToShown() {
+    const qreal ratio = devicePixelRatioF();
+    QSize reach(0, 0);
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        if (Components[i].parent != ClientAreaName || components_[i]->isHidden())
+            continue;
+        const LayoutRect place = *clientRect(Components[i].name, ratio);
+        reach = reach.expandedTo(QSize(place.left + place.width, place.top + place.height));
+    }
+    if (client_->minimumSize() != reach)
+        client_->setMinimumSize(reach);
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -408,11 +426,12 @@ void TForm1::connectHandlers() {
 void TForm1::placeRestoredWindow() {
     // The outer size includes the frame. A platform that knows its frame before the window is
     // shown (Qt's offscreen platform) tells it once the window exists; an X11 window manager adds
-    // its frame only later, and this size is then that of the client area.
+    // its frame only when it takes the window over, and fitRestoredSizeToFrame corrects the size
+    // once that frame is known.
     create();
-    const QMargins frame = windowHandle()->frameMargins();
+    restoredFrame_ = windowHandle()->frameMargins();
     const QSize outer(RestoredWidth, RestoredHeight);
-    resize(outer.shrunkBy(frame));
+    resize(outer.shrunkBy(restoredFrame_));
     const QScreen* screen = this->screen();
     QPoint place(RestoredLeft, RestoredTop);
     if (screen) {
@@ -426,6 +445,25 @@ void TForm1::placeRestoredWindow() {
     // Handed to the platform now: shown maximised, the window would otherwise restore to the
     // geometry it was made with.
     windowHandle()->setGeometry(geometry());
+}
+
+// Under an X11 window manager the window is mapped, maximised, with the restored size reckoned
+// without a frame; the manager remembers that inner size and gives it back at the first restore,
+// its frame around it. Once restored with a frame other than the one reckoned with, and still at
+// the size reckoned (not one the user chose), the window takes the inner size that makes its outer
+// size 1220 x 1082; the manager remembers that one from then on.
+void TForm1::fitRestoredSizeToFrame() {
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen |
+                                          Qt::WindowMinimized)) != Qt::WindowNoState)
+        return;
+    const QSize outer(RestoredWidth, RestoredHeight);
+    if (size() != outer.shrunkBy(restoredFrame_))
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame == restoredFrame_)
+        return;
+    restoredFrame_ = frame;
+    resize(outer.shrunkBy(frame));
 }
 
 void TForm1::activateFirstTime() {
@@ -447,10 +485,22 @@ bool TForm1::event(QEvent* event) {
     case QEvent::ScreenChangeInternal:
         fitViewToDisplay();
         break;
+    // Restored by the window manager: the frame it added is known by now.
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        fitRestoredSizeToFrame();
+        break;
     default:
         break;
     }
     return handled;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel6 &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        fitMinimumToShown();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -525,6 +575,13 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
+    // Hidden with the keyboard focus on "Simulation", the panel would pass the focus along the tab
+    // order to "Start" or "Reset", where the next press of the space bar would start a run, or,
+    // during a run, restart or end it and lose its progress. "Info" takes the focus instead: the
+    // control that brings the page back, where the space bar undoes just this step and the run
+    // goes on; and a keyboard user finds the way back where the page was left.
+    if (Panel6->isAncestorOf(focusWidget()))
+        Button7->setFocus(Qt::OtherFocusReason);
     SetVisible(Panel6, false);
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();

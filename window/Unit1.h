@@ -9,6 +9,7 @@
 #include "Backgrounds.h"
 #include "Controls.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
@@ -95,6 +96,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way of closing the window is the End command.
     void closeEvent(QCloseEvent* event) override;
 
@@ -103,14 +105,17 @@ private:
     // The component of that name in the layout table.
     QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
+    void fitMinimumToShown();
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();
+    void fitRestoredSizeToFrame();
 
     QScrollArea* scrollArea_ = nullptr;
     QWidget* client_ = nullptr;
     std::array<QWidget*, Components.size()> components_{}; // in the layout table's order
     bool activated_ = false;
+    QMargins restoredFrame_; // the frame the restored size was last reckoned with
 };
 
 extern TForm1* Form1;

@@ -11,6 +11,11 @@
 //       the next one
 //   e2e_tool close-request <window id>                 WM_DELETE_WINDOW, as a window manager's
 //                                                     close box sends it
+//   e2e_tool restore <window id>                      asks the window manager to take the window
+//                                                     out of its maximised state (_NET_WM_STATE)
+//   e2e_tool outer-size <window id>                   the window's size with the frame the window
+//                                                     manager reports (_NET_FRAME_EXTENTS, none
+//                                                     without one): width height
 //   e2e_tool where <component> [ratio]                 the component's rectangle in the window's
 //                                                     client area [device pixel]: x y width height
 
@@ -23,6 +28,7 @@
 #include "Pictures.h"
 #include "RunStep.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cmath>
@@ -151,6 +157,64 @@ int closeRequest(unsigned long window) {
     return 0;
 }
 
+// The request a pager or a title bar's button sends: remove both maximised states.
+int restore(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "cannot open the display\n";
+        return 1;
+    }
+    constexpr long Remove = 0;
+    constexpr long FromApplication = 1;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = Remove;
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = FromApplication;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(display);
+    return 0;
+}
+
+// Prints the window's outer size: its own size plus the frame the window manager reports around
+// it (left, right, top, bottom in _NET_FRAME_EXTENTS).
+int outerSize(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::cerr << "cannot open the display\n";
+        return 1;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+        XCloseDisplay(display);
+        std::cerr << "no window " << window << '\n';
+        return 1;
+    }
+    long extents[4] = {0, 0, 0, 0};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 4)
+        for (int i = 0; i < 4; ++i)
+            extents[i] = reinterpret_cast<const long*>(data)[i];
+    if (data != nullptr)
+        XFree(data);
+    XCloseDisplay(display);
+    std::cout << attributes.width + extents[0] + extents[1] << ' '
+              << attributes.height + extents[2] + extents[3] << '\n';
+    return 0;
+}
+
 // Prints where the named component lies in the client area at `ratio` device pixels per layout
 // unit, in device pixels: the layout's rectangle scaled, its edges rounded to whole pixels.
 int where(const char* name, double ratio) {
@@ -168,8 +232,9 @@ int where(const char* name, double ratio) {
 }
 
 int usage() {
-    std::cerr
-        << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|close-request|where ...\n";
+    std::cerr << "usage: e2e_tool "
+                 "info-page|reset-frame|same|find-run-frame|close-request|restore|outer-size|"
+                 "where ...\n";
     return 2;
 }
 
@@ -212,6 +277,10 @@ int main(int argc, char** argv) {
     }
     if (command == "close-request" && argc == 3)
         return closeRequest(std::strtoul(argv[2], nullptr, 0));
+    if (command == "restore" && argc == 3)
+        return restore(std::strtoul(argv[2], nullptr, 0));
+    if (command == "outer-size" && argc == 3)
+        return outerSize(std::strtoul(argv[2], nullptr, 0));
     if (command == "where" && (argc == 3 || argc == 4))
         return where(argv[2], argc == 4 ? std::atof(argv[3]) : 1.0);
     return usage();

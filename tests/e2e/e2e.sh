@@ -10,6 +10,10 @@
 # side panel follows the view, which takes 320 layout units instead of 640. The info page grows
 # with the layout, each of its pixels a square of 2 x 2. It leaves window-scale2.png in its output
 # folder: the window during a paused run.
+#
+# Scenario restored-size takes the window out of its maximised state and measures it with the
+# frame the window manager reports (run it with VELKARA_WM=openbox; without a window manager there
+# is no frame).
 set -euo pipefail
 
 program=$1 scenario=$4
@@ -150,6 +154,15 @@ high-dpi)
     run_and_pause
     ende
     expect_exit
+    ;;
+restored-size)
+    # Taken out of its maximised state, the window measures 1220 x 1082 on the outside, with the
+    # frame the window manager gives it (none without one).
+    "$Tool" restore "$Window"
+    sleep 1
+    read -r outerWidth outerHeight < <("$Tool" outer-size "$Window")
+    [ "${outerWidth}x$outerHeight" = 1220x1082 ] ||
+        fail "restored to ${outerWidth}x$outerHeight on the outside, expected 1220x1082"
     ;;
 *)
     fail "unknown scenario"

@@ -182,7 +182,13 @@ void HighDpiTest::nothingOverlaps() {
         Click(form->findChild<QWidget*>(name));
 
     QWidget* const client = form->clientArea();
-    QVERIFY(QRect(QPoint(0, 0), client->minimumSize()).contains(form->Panel6->geometry()));
+    // The client area needs room for what is shown, no more: a scroll bar appears only when that
+    // does not fit. The info panel counts only while shown.
+    QRect reach;
+    for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden())
+            reach |= child->geometry();
+    QCOMPARE(client->minimumSize(), QSize(reach.right() + 1, reach.bottom() + 1));
     for (QWidget* part : form->Panel1->findChildren<QWidget*>())
         QCOMPARE(part->geometry(), form->Panel1->rect());
     if (form->Panel6->isVisible()) {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 #include <string_view>
@@ -124,6 +127,8 @@ private slots:
     void window();
     void restoredWindow();
     void scrollBarsWhenSmaller();
+    void minimumFollowsWhatIsShown_data();
+    void minimumFollowsWhatIsShown();
     void initialStates();
     void panelsAndFields();
     void tabOrder_data();
@@ -132,6 +137,9 @@ private slots:
     void optionGroups();
     void speedBar_data();
     void speedBar();
+    void speedBarKeysAndWheel_data();
+    void speedBarKeysAndWheel();
+    void toolkitTextsInGerman();
     void textSetter_data();
     void textSetter();
     void textSetterCausesNoRepaint();
@@ -139,6 +147,8 @@ private slots:
     void startUp();
     void firstActivationRunsOnce();
     void infoAndSimulation();
+    void focusAfterSimulation_data();
+    void focusAfterSimulation();
     void viewRepaintsFromFrame();
 
 private:
@@ -255,6 +265,49 @@ void MainWindowTest::scrollBarsWhenSmaller() {
     QCoreApplication::processEvents();
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     QVERIFY(!area->verticalScrollBar()->isVisible());
+}
+
+void MainWindowTest::minimumFollowsWhatIsShown_data() {
+    QTest::addColumn<bool>("infoShown");
+    QTest::addColumn<int>("width"); // of the window, which is that of the client area [pixel]
+    QTest::addColumn<bool>("scrollBar");
+    // Hidden, the info panel takes no room: the side panel ends at 664 + 257 = 921.
+    QTest::newRow("info hidden, 920") << false << 920 << true;
+    QTest::newRow("info hidden, 921") << false << 921 << false;
+    QTest::newRow("info hidden, 960") << false << 960 << false;
+    QTest::newRow("info hidden, 1001") << false << 1001 << false;
+    // Shown, it reaches 16 + 986 = 1002.
+    QTest::newRow("info shown, 960") << true << 960 << true;
+    QTest::newRow("info shown, 1001") << true << 1001 << true;
+    QTest::newRow("info shown, 1002") << true << 1002 << false;
+}
+
+// A horizontal scroll bar appears exactly when what is shown does not fit: the info panel counts
+// only while it is shown.
+void MainWindowTest::minimumFollowsWhatIsShown() {
+    QFETCH(bool, infoShown);
+    QFETCH(int, width);
+    QFETCH(bool, scrollBar);
+    form = MakeWindow(false);
+    form->show();
+    form->activateFirstTime();
+    if (!infoShown)
+        Click(form->Button6);
+    // Tall enough that no vertical scroll bar narrows the area.
+    form->resize(width, ContentHeight + 40);
+    QCoreApplication::processEvents();
+    const auto* area = form->findChild<QScrollArea*>();
+    QCOMPARE(area->horizontalScrollBar()->isVisible(), scrollBar);
+    QCOMPARE(area->verticalScrollBar()->isVisible(), false);
+    QCOMPARE(form->clientArea()->minimumSize(),
+             QSize(infoShown ? ContentWidth : 921, ContentHeight));
+
+    // Back and forth: the minimum follows every change.
+    Click(infoShown ? form->Button6 : form->Button7);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->clientArea()->minimumSize(),
+             QSize(infoShown ? 921 : ContentWidth, ContentHeight));
+    QCOMPARE(area->horizontalScrollBar()->isVisible(), width < (infoShown ? 921 : ContentWidth));
 }
 
 void MainWindowTest::initialStates() {
@@ -439,6 +492,70 @@ void MainWindowTest::speedBar() {
     QCOMPARE(bar->value(), expected);
 }
 
+void MainWindowTest::speedBarKeysAndWheel_data() {
+    QTest::addColumn<int>("key");     // 0: the wheel
+    QTest::addColumn<QPoint>("turn"); // the wheel's angle [1/8 degree]
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("asQtDefault"); // moves as Qt's own horizontal scroll bar moves
+    // From 50. Right is faster, left slower, as the bar is drawn; Qt's own bar turns these two
+    // round.
+    QTest::newRow("Left") << int(Qt::Key_Left) << QPoint() << 49 << false;
+    QTest::newRow("Right") << int(Qt::Key_Right) << QPoint() << 51 << false;
+    // Every other key and the wheel as Qt's scroll bar has them: up slower, down faster.
+    QTest::newRow("Up") << int(Qt::Key_Up) << QPoint() << 49 << true;
+    QTest::newRow("Down") << int(Qt::Key_Down) << QPoint() << 51 << true;
+    QTest::newRow("PgUp") << int(Qt::Key_PageUp) << QPoint() << 49 << true;
+    QTest::newRow("PgDn") << int(Qt::Key_PageDown) << QPoint() << 51 << true;
+    QTest::newRow("Home") << int(Qt::Key_Home) << QPoint() << 1 << true;
+    QTest::newRow("End") << int(Qt::Key_End) << QPoint() << 100 << true;
+    QTest::newRow("wheel up") << 0 << QPoint(0, 120) << 49 << true;
+    QTest::newRow("wheel down") << 0 << QPoint(0, -120) << 51 << true;
+    QTest::newRow("wheel left") << 0 << QPoint(120, 0) << 49 << true;
+    QTest::newRow("wheel right") << 0 << QPoint(-120, 0) << 51 << true;
+}
+
+void MainWindowTest::speedBarKeysAndWheel() {
+    QFETCH(int, key);
+    QFETCH(QPoint, turn);
+    QFETCH(int, expected);
+    QFETCH(bool, asQtDefault);
+    form = MakeWindow(true);
+    Click(form->Button6);
+    QScrollBar qtDefault(Qt::Horizontal);
+    qtDefault.resize(form->ScrollBar1->size());
+    for (QScrollBar* bar : {form->ScrollBar1, &qtDefault}) {
+        bar->setRange(1, 100);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setValue(50);
+        if (key != 0) {
+            QTest::keyClick(bar, Qt::Key(key));
+        } else {
+            const QPointF at = QRectF(bar->rect()).center();
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), turn, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &wheel);
+        }
+    }
+    QCOMPARE(form->ScrollBar1->value(), expected);
+    QCOMPARE(form->ScrollBar1->value() == qtDefault.value(), asQtDefault);
+}
+
+// The toolkit's own texts (the edit fields' and the speed bar's context menus) are German, from
+// Qt's translations, which start-up loads.
+void MainWindowTest::toolkitTextsInGerman() {
+    LoadToolkitTranslations();
+    form = MakeWindow(true);
+    const std::unique_ptr<QMenu> menu(form->Edit1->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    QVERIFY2(texts.contains(QStringLiteral("Kopieren")), qPrintable(texts.join(", ")));
+    QVERIFY2(texts.contains(QStringLiteral("Alles auswählen")), qPrintable(texts.join(", ")));
+    QCOMPARE(QCoreApplication::translate("QScrollBar", "Scroll here"),
+             QStringLiteral("Hierher scrollen"));
+}
+
 void MainWindowTest::textSetter_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QByteArray>("written");
@@ -572,6 +689,78 @@ void MainWindowTest::infoAndSimulation() {
     Click(form->Button7); // "Info" while shown changes nothing
     QVERIFY(form->Panel6->isVisible());
     QCOMPARE(PresentCount, 2);
+}
+
+void MainWindowTest::focusAfterSimulation_data() {
+    QTest::addColumn<bool>("byKey"); // "Simulation" by the space bar, else by a click
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("key, at start-up") << true << false;
+    QTest::newRow("click, at start-up") << false << false;
+    QTest::newRow("key, during a run") << true << true;
+    QTest::newRow("click, during a run") << false << true;
+}
+
+// Once "Simulation" has hidden the info panel, the space bar goes to "Info": it neither starts a
+// run nor restarts one from the impact, which would lose the run's progress.
+void MainWindowTest::focusAfterSimulation() {
+    QFETCH(bool, byKey);
+    QFETCH(bool, duringRun);
+    form = MakeWindow(true);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    // Shows the info panel (unless it is) and leaves it through "Simulation".
+    const auto simulation = [&] {
+        Click(form->Button7);
+        if (byKey) {
+            form->Button6->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(form->Button6, Qt::Key_Space);
+        } else {
+            Click(form->Button6);
+        }
+        QVERIFY(form->Panel6->isHidden());
+    };
+
+    if (!duringRun) {
+        simulation();
+        QWidget* const focused = QApplication::focusWidget();
+        StepCount = 0;
+        bool started = false;
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            started = StepCount > 0; // only a run counts steps
+            if (started)
+                Click(form->Button5); // ends it
+        });
+        QTest::keyClick(focused, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY(!started);
+        QCOMPARE(focused, form->Button7);
+        return;
+    }
+
+    // 0: running; 1: leaving the info page (event pumps nest here); 2: watching the run go on;
+    // 3: ended by "Reset".
+    int phase = 0;
+    std::int64_t stepsAtSpace = 0;
+    QWidget* focused = nullptr;
+    bool restarted = false;
+    const bool ended = RunWhile(*form, [&] {
+        if (phase == 0 && StepCount >= 1000) {
+            phase = 1;
+            simulation();
+            focused = QApplication::focusWidget();
+            stepsAtSpace = StepCount;
+            QTest::keyClick(focused, Qt::Key_Space);
+            restarted = StepCount < stepsAtSpace; // a fresh run starts from zero
+            phase = 2;
+        } else if (phase == 2 && StepCount >= stepsAtSpace + 100) {
+            phase = 3;
+            Click(form->Button5);
+        }
+    });
+    QVERIFY(ended);
+    QVERIFY(!restarted);
+    QCOMPARE(phase, 3); // the run went on
+    QCOMPARE(focused ? focused->objectName() : QString(), QStringLiteral("Button7"));
 }
 
 // Frame is the only copy of what the view shows: any repaint the window system asks for comes
