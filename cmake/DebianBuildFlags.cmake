@@ -4,11 +4,11 @@
 # fortified libc functions (-D_FORTIFY_SOURCE=2), format string checks, a read-only relocation
 # table bound at start-up (-z relro -z now) and a position-independent program (PIE, the compiler's
 # default on Debian). The optimisation level and the debug information stay those of the build
-# type (-O2 and -g are stripped from Debian's list). Two features that later Debian releases add to
-# hardening=+all, stack clash protection and control-flow protection (CET's endbr64 on x86-64,
-# branch protection on arm64), are added where this dpkg-buildflags lacks them and the compiler
-# knows them; hardening-check looks for both. A sanitizer build takes none of the flags, and a debug
-# build neither: fortified functions need optimisation.
+# type (-O2 and -g are stripped from Debian's list). Stack clash protection, which later Debian
+# releases add to hardening=+all, is added where this dpkg-buildflags lacks it. Control-flow
+# protection (-fcf-protection) is not: Debian 12's C start-up files carry no CET marking, so the
+# linker leaves it off every program however its own code is compiled. A sanitizer build takes none
+# of the flags, and a debug build neither: fortified functions need optimisation.
 #
 #   -DVELKARA_DEBIAN_BUILD_FLAGS=ON|OFF   default ON in a Release build without sanitizers
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT VELKARA_SANITIZE)
@@ -59,20 +59,11 @@ if(VELKARA_DEBIAN_BUILD_FLAGS)
     endforeach()
 
     include(CheckCXXCompilerFlag)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-        set(velkara_later_flags -fstack-clash-protection -mbranch-protection=standard)
-    else()
-        set(velkara_later_flags -fstack-clash-protection -fcf-protection)
-    endif()
-    foreach(flag IN LISTS velkara_later_flags)
-        string(REGEX REPLACE "=.*" "" flag_name "${flag}")
-        string(MAKE_C_IDENTIFIER "VELKARA_HAS${flag}" flag_known)
-        if(NOT velkara_debian_CXXFLAGS MATCHES "${flag_name}")
-            check_cxx_compiler_flag(${flag} ${flag_known})
-            if(${flag_known})
-                add_compile_options(${flag})
-                message(STATUS "Hardening beyond this dpkg-buildflags: ${flag}")
-            endif()
+    if(NOT velkara_debian_CXXFLAGS MATCHES "-fstack-clash-protection")
+        check_cxx_compiler_flag(-fstack-clash-protection VELKARA_HAS_STACK_CLASH_PROTECTION)
+        if(VELKARA_HAS_STACK_CLASH_PROTECTION)
+            add_compile_options(-fstack-clash-protection)
+            message(STATUS "Hardening beyond this dpkg-buildflags: -fstack-clash-protection")
         endif()
-    endforeach()
+    endif()
 endif()

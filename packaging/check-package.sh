@@ -111,12 +111,14 @@ check "32x32 icon is 32x32" test "$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null | tr
 check "program is executable" test -x "$work/root/usr/bin/velkara"
 
 # --- hardening --------------------------------------------------------------------------------
-# Each of PIE, the stack protector, fortified libc functions, read-only relocations, immediate
-# binding, stack clash and control-flow protection found in the packaged (stripped) program;
-# hardening-check fails on any it finds missing ("unknown": nothing in the program it could apply
-# to, which it does not count against it).
+# PIE, the stack protector, fortified libc functions, read-only relocations and immediate binding
+# in the packaged (stripped) program; hardening-check fails on any it finds missing. Its check for
+# control-flow protection (the CET marking) is left out: Debian 12's C start-up files carry no CET
+# marking, so no program built on it has one (/usr/bin/ls neither). Stack clash protection shows as
+# "unknown" when no function has a frame large enough to need its probes, which does not fail.
 echo "== hardening-check /usr/bin/velkara"
-hardening-check "$work/root/usr/bin/velkara" >"$work/hardening.log" 2>&1 && hardened=1 || hardened=0
+hardening-check --nocfprotection "$work/root/usr/bin/velkara" >"$work/hardening.log" 2>&1 &&
+    hardened=1 || hardened=0
 sed 's/^/   /' "$work/hardening.log"
 check "hardening-check passes" test "$hardened" -eq 1
 for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \

@@ -42,19 +42,12 @@ wayland-native)
     echo "window ${WinWidth}x$WinHeight on Wayland"
     pressAccessible Simulation
     [ "$(readouts)" = "$readoutsAtImpact" ] || fail "readouts '$(readouts)' at start-up"
-    "$Tool" reset-frame 1 0 "$Out/view-expected.ppm"
-    shotOf Panel1 "$Out/view-shown.ppm"
-    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
-        fail "the view does not show the reset frame pixel for pixel"
+    expectResetFrame 1 0
     pressAccessible Start
     sleep 2
     pressAccessible Pause
     sleep 0.5
-    shotOf Panel1 "$Out/view-paused.ppm"
-    IFS='|' read -r day month year hour <<<"$(readouts)"
-    echo "paused at $day.$month.$year '$hour'"
-    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
-        fail "the paused view shows no frame of the run that belongs to the readouts"
+    expectRunFrame "$(readouts)"
     shotScreen "$Out/screen-wayland.png"
     ;;
 *)

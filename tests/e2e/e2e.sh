@@ -75,12 +75,7 @@ expect_info_page() {
 }
 
 # The view, 640 x 640 screen pixels at every scale, shows the reset frame pixel for pixel.
-expect_reset_frame() { # curves 0|1, tilted 0|1
-    "$Tool" reset-frame "$1" "$2" "$Out/view-expected.ppm"
-    shotOf Panel1 "$Out/view-shown.ppm"
-    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
-        fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
-}
+expect_reset_frame() { expectResetFrame "$1" "$2"; } # curves 0|1, tilted 0|1
 
 # A run face-on with curves at the starting speed, paused after two seconds: the view shows one of
 # its compositions pixel for pixel, and the readouts belong to it.
@@ -89,18 +84,13 @@ run_and_pause() {
     sleep 2
     pause_or_continue
     sleep 0.5
-    shotOf Panel1 "$Out/view-paused.ppm"
     if [ "$scenario" = high-dpi ]; then
         # The window's content for the documentation: the info panel's extent, which the side
         # panel ends with, and its margin on every side.
         placeOf Panel6
         shotWindow "$Out/window-scale2.png" $((2 * PlaceX + PlaceW)) $((2 * PlaceY + PlaceH))
     fi
-    local day month year hour
-    IFS='|' read -r day month year hour <<<"$(readouts)"
-    echo "paused at $day.$month.$year '$hour'"
-    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
-        fail "the paused view and readouts do not belong together"
+    expectRunFrame "$(readouts)"
     if [ -n "${VELKARA_WM:-}" ]; then shotScreen "$Out/screen-wm.png"; fi
 }
 

@@ -13,6 +13,8 @@
 #   pressKeys <key> ...   readout <component>   shotOf <component> <file.ppm> [width height]
 #   requestClose          expectExit <seconds> [status] [since what]
 #   fail <message>                         the program's log, then exit 1
+#   expectResetFrame <curves> <tilted>     the view shows the reset frame pixel for pixel
+#   expectRunFrame <day|month|year|hour>   the view shows the paused run's frame of those readouts
 #
 # Places come from the window's layout table through `e2e_tool where`, in device pixels at a device
 # pixel ratio of $Ratio (default 1). Settings from the environment:
@@ -379,6 +381,27 @@ queueSleep() { Queued+=(sleep "$1"); }                              # seconds
 sendQueued() {
     [ ${#Queued[@]} -eq 0 ] || xdotool "${Queued[@]}"
     Queued=()
+}
+
+# --- what the view shows ---
+
+# The view shows the frame Reset composes with those options, pixel for pixel.
+expectResetFrame() { # curves 0|1, tilted 0|1
+    "$Tool" reset-frame "$1" "$2" "$Out/view-expected.ppm"
+    shotOf Panel1 "$Out/view-shown.ppm"
+    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
+        fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
+}
+
+# During a paused run face-on with curves at the starting speed: the view shows one of the run's
+# compositions pixel for pixel, and the readouts belong to it.
+expectRunFrame() { # readouts: day|month|year|hour text
+    local day month year hour
+    shotOf Panel1 "$Out/view-paused.ppm"
+    IFS='|' read -r day month year hour <<<"$1"
+    echo "paused at $day.$month.$year '$hour'"
+    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
+        fail "the paused view and readouts do not belong together"
 }
 
 # --- the accessibility bus ---
