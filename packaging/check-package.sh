@@ -5,9 +5,12 @@
 #
 #   packaging/check-package.sh build/release
 #
-# Needs cpack (cmake), dpkg-deb and dpkg-shlibdeps (dpkg-dev), lintian, appstreamcli (appstream)
-# and desktop-file-validate (desktop-file-utils). Exits 0 only when every check passes; lintian
-# warnings and validator hints are shown but do not fail it.
+# The packaged program is checked for Debian's hardening features with hardening-check: it must be
+# built as Debian builds its own (see cmake/DebianBuildFlags.cmake).
+#
+# Needs cpack (cmake), dpkg-deb and dpkg-shlibdeps (dpkg-dev), lintian, appstreamcli (appstream),
+# desktop-file-validate (desktop-file-utils) and hardening-check (devscripts). Exits 0 only when
+# every check passes; lintian warnings and validator hints are shown but do not fail it.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
@@ -17,9 +20,11 @@ fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli desktop-file-validate; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian appstreamcli desktop-file-validate \
+    hardening-check; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is missing: apt-get install cmake dpkg-dev lintian appstream desktop-file-utils" >&2
+        echo "$tool is missing: apt-get install cmake dpkg-dev lintian appstream" \
+            "desktop-file-utils devscripts" >&2
         exit 2
     fi
 done
@@ -71,11 +76,15 @@ metainfo_version=$(grep -o '<release version="[^"]*"' "$here/io.github.velkara.V
 check "metainfo's newest release is $version (found '$metainfo_version')" \
     test "$metainfo_version" = "$version"
 
-# Depends as a list of package names, alternatives and versions stripped.
-depends=$(field Depends | tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
-for needed in libqt6widgets6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins fonts-liberation2; do
+# Depends and Recommends as lists of package names, alternatives and versions stripped.
+names() { tr ',|' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u; }
+depends=$(field Depends | names)
+recommends=$(field Recommends | names)
+for needed in libqt6widgets6 libjpeg62-turbo libstdc++6 qt6-qpa-plugins fonts-liberation2 \
+    qt6-translations-l10n; do
     check "Depends names $needed" grep -qx "$needed" <<<"$depends"
 done
+check "Recommends names qt6-wayland" grep -qx qt6-wayland <<<"$recommends"
 
 # --- contents ---------------------------------------------------------------------------------
 echo "== dpkg-deb --contents"
@@ -100,6 +109,22 @@ png=$work/root/usr/share/icons/hicolor/32x32/apps/velkara.png
 check "32x32 icon is 32x32" test "$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null | tr -s ' ')" = \
     " 0 0 0 32 0 0 0 32"
 check "program is executable" test -x "$work/root/usr/bin/velkara"
+
+# --- hardening --------------------------------------------------------------------------------
+# PIE, the stack protector, fortified libc functions, read-only relocations and immediate binding
+# in the packaged (stripped) program; hardening-check fails on any it finds missing. Its check for
+# control-flow protection (the CET marking) is left out: Debian 12's C start-up files carry no CET
+# marking, so no program built on it has one (/usr/bin/ls neither). Stack clash protection shows as
+# "unknown" when no function has a frame large enough to need its probes, which does not fail.
+echo "== hardening-check /usr/bin/velkara"
+hardening-check --nocfprotection "$work/root/usr/bin/velkara" >"$work/hardening.log" 2>&1 &&
+    hardened=1 || hardened=0
+sed 's/^/   /' "$work/hardening.log"
+check "hardening-check passes" test "$hardened" -eq 1
+for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    check "$feature: yes" grep -q "^ $feature: yes" "$work/hardening.log"
+done
 
 # --- lintian ----------------------------------------------------------------------------------
 echo "== lintian"

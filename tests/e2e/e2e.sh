@@ -11,6 +11,12 @@
 # with the layout, each of its pixels a square of 2 x 2. It leaves window-scale2.png in its output
 # folder: the window during a paused run.
 #
+# With VELKARA_WM set (CTest's e2e-openbox-<scenario>), every scenario runs under that window
+# manager, which frames the window: the window opens maximised and active, and the places and
+# pictures are those of its client area. close-request-paused there uses the window manager's
+# close keys, and activate-away-and-back activates another window and the program's again during a
+# paused run: the activation runs no second start-up Reset, and "Weiter" goes on from the pause.
+# run-and-pause leaves screen-wm.png in its output folder: the screen during the paused run.
 # Scenario restored-size takes the window out of its maximised state and measures it with the
 # frame the window manager reports (run it with VELKARA_WM=openbox; without a window manager there
 # is no frame).
@@ -30,6 +36,19 @@ startDisplay
 launchProgram "${settings[@]}" "$program"
 waitForWindow 10
 sleep 1 # the start-up Reset and the first paint
+
+# Under a window manager: the window opens maximised and as the active window; its client area's
+# place is read again once the window manager has framed and maximised it.
+expect_managed() {
+    local state
+    state=$(windowState)
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] ||
+        fail "the window is not maximised: $state"
+    [ "$(activeWindow)" = "$Window" ] || fail "the window is not the active one ($(activeWindow))"
+    readWindowPlace
+    echo "managed by '$VELKARA_WM': client area ${WinWidth}x$WinHeight at $WinX,$WinY; $state"
+}
+if [ -n "${VELKARA_WM:-}" ]; then expect_managed; fi
 
 start() { clickOn Button1; }
 pause_or_continue() { clickOn Button3; }
@@ -59,12 +78,7 @@ expect_info_page() {
 }
 
 # The view, 640 x 640 screen pixels at every scale, shows the reset frame pixel for pixel.
-expect_reset_frame() { # curves 0|1, tilted 0|1
-    "$Tool" reset-frame "$1" "$2" "$Out/view-expected.ppm"
-    shotOf Panel1 "$Out/view-shown.ppm"
-    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
-        fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
-}
+expect_reset_frame() { expectResetFrame "$1" "$2"; } # curves 0|1, tilted 0|1
 
 # A run face-on with curves at the starting speed, paused after two seconds: the view shows one of
 # its compositions pixel for pixel, and the readouts belong to it.
@@ -73,18 +87,14 @@ run_and_pause() {
     sleep 2
     pause_or_continue
     sleep 0.5
-    shotOf Panel1 "$Out/view-paused.ppm"
     if [ "$scenario" = high-dpi ]; then
         # The window's content for the documentation: the info panel's extent, which the side
         # panel ends with, and its margin on every side.
         placeOf Panel6
         shotWindow "$Out/window-scale2.png" $((2 * PlaceX + PlaceW)) $((2 * PlaceY + PlaceH))
     fi
-    local day month year hour
-    IFS='|' read -r day month year hour <<<"$(readouts)"
-    echo "paused at $day.$month.$year '$hour'"
-    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
-        fail "the paused view and readouts do not belong together"
+    expectRunFrame "$(readouts)"
+    if [ -n "${VELKARA_WM:-}" ]; then shotScreen "$Out/screen-wm.png"; fi
 }
 
 # The program ends within a second of "Ende" or of the close request, with status 0.
@@ -135,7 +145,25 @@ close-request-paused)
     start
     sleep 1
     pause_or_continue
-    requestClose
+    if [ -n "${VELKARA_WM:-}" ]; then requestCloseByKeys; else requestClose; fi
+    expect_exit
+    ;;
+activate-away-and-back)
+    simulation
+    start
+    sleep 1
+    pause_or_continue
+    sleep 0.5
+    paused=$(readouts)
+    [ "$paused" != "26|9|2022| Stunden:  23" ] || fail "the run shows the impact after a second"
+    activateAwayAndBack
+    shown=$(readouts)
+    [ "$shown" = "$paused" ] || fail "activated again, the paused readouts '$paused' became '$shown'"
+    clickOn Button4 # Weiter
+    sleep 1
+    shown=$(readouts)
+    [ "$shown" != "$paused" ] || fail "the run did not go on after \"Weiter\": '$shown'"
+    ende
     expect_exit
     ;;
 high-dpi)

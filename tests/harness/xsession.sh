@@ -13,6 +13,8 @@
 #   pressKeys <key> ...   readout <component>   shotOf <component> <file.ppm> [width height]
 #   requestClose          expectExit <seconds> [status] [since what]
 #   fail <message>                         the program's log, then exit 1
+#   expectResetFrame <curves> <tilted>     the view shows the reset frame pixel for pixel
+#   expectRunFrame <day|month|year|hour>   the view shows the paused run's frame of those readouts
 #
 # Places come from the window's layout table through `e2e_tool where`, in device pixels at a device
 # pixel ratio of $Ratio (default 1). Settings from the environment:
@@ -20,12 +22,31 @@
 #                      $Screen before startDisplay)
 #   VELKARA_XVFB_ARGS  more arguments for Xvfb
 #   VELKARA_WM         a window manager's command line, started on the display (e.g. openbox)
+#                      and waited for until it has taken the screen
 #   VELKARA_EMULATOR   a command line the program runs under, for a build of another
 #                      architecture (e.g. "qemu-aarch64 -L /", the loader of the arm64 libc)
 # A script may define describeFailure (more to show on a failure) and cleanupTest (more to undo).
+#
+# Under a window manager (VELKARA_WM):
+#   windowState   activeWindow   activateWindow <window>   activateAwayAndBack (another window)
+#   requestClose sends the window manager the close request of a pager (_NET_CLOSE_WINDOW), and
+#   requestCloseByKeys presses the window manager's close keys (VELKARA_WM_CLOSE_KEYS, default
+#   alt+F4, as openbox binds them); the window manager then closes the window itself.
+#
+# A native Wayland session instead of X (no X input there; the program is driven through its
+# accessible actions):
+#   startAccessibility   a private session bus with the accessibility bus (AT-SPI) on it; the
+#                        program started after it exposes its accessible tree there
+#   startWayland         weston's headless backend (pixman, screenshots allowed by --debug) on the
+#                        screen's size, without panel; the program runs on it natively (qt6-wayland)
+#   pressAccessible <name> [role]   accessibleTexts <name> ...   (both on X too)
+# shotOf, shotWindow and shotScreen work on both. $Atspi is the AT-SPI driver (atspi.py).
 
 Ratio=${Ratio:-1}
 AppPid="" WmPid="" XvfbPid="" Window="" WinX=0 WinY=0 WinWidth=0 WinHeight=0
+OtherPid="" OtherWindow="" BusPid="" A11yBusPid="" CompositorPid="" Wayland=""
+HarnessDir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+Atspi=$HarnessDir/atspi.py
 ExitMs=0 ExitStatus=0 LogTail=0
 declare -A PlaceCache=()
 
@@ -43,8 +64,11 @@ beginSession() { # test name, output folder, [e2e_tool]
 }
 
 cleanupSession() {
+    local pid
     if [ -n "$AppPid" ]; then kill -KILL "$AppPid" 2>/dev/null || true; fi
-    if [ -n "$WmPid" ]; then kill "$WmPid" 2>/dev/null || true; fi
+    for pid in "$OtherPid" "$A11yBusPid" "$BusPid" "$CompositorPid" "$WmPid"; do
+        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    done
     if [ -n "$XvfbPid" ]; then kill "$XvfbPid" 2>/dev/null || true; fi
     if declare -F cleanupTest >/dev/null; then cleanupTest || true; fi
     return 0
@@ -86,9 +110,26 @@ startDisplay() {
         read -r -a wm <<<"$VELKARA_WM"
         "${wm[@]}" >"$Out/wm.log" 2>&1 &
         WmPid=$!
-        sleep 1 # the window manager takes over the root window before any program maps one
-        kill -0 "$WmPid" 2>/dev/null || fail "the window manager '$VELKARA_WM' ended: $(cat "$Out/wm.log")"
+        waitForWindowManager 10
     fi
+}
+
+# A window manager that follows the desktop conventions (EWMH) announces itself, once it manages the
+# screen, with a window named on the root window by _NET_SUPPORTING_WM_CHECK that names itself the
+# same way. A program mapped before that would be shown unmanaged.
+waitForWindowManager() { # seconds
+    local _ check
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$WmPid" 2>/dev/null || fail "the window manager '$VELKARA_WM' ended: $(cat "$Out/wm.log")"
+        check=$(xprop -root -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{print $2}')
+        if [[ $check == 0x* ]] &&
+            [ "$(xprop -id "$check" -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+                awk '{print $2}')" = "$check" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the window manager '$VELKARA_WM' did not take the screen within $1 s"
 }
 
 # --- the program ---
@@ -113,17 +154,13 @@ programRuns() { [ -n "$AppPid" ] && kill -0 "$AppPid" 2>/dev/null; }
 # Looks for the program's window for up to `seconds` (and, with $StatusFile in use, for the
 # program's first status line) and returns 1 when none appears or the program ends first.
 findWindow() { # [seconds]
-    local tries=$((${1:-10} * 10)) _ geometry
+    local tries=$((${1:-10} * 10)) _
     Window=
     for _ in $(seq "$tries"); do
         Window=$(xdotool search --onlyvisible --name '^Velkara-Asteroid$' 2>/dev/null | head -n 1) || true
         if [ -n "$Window" ] && { [ -z "${StatusFile:-}" ] || [ -s "$StatusFile" ]; }; then
-            geometry=$(xdotool getwindowgeometry --shell "$Window") || return 1
-            WinX=$(sed -n 's/^X=//p' <<<"$geometry")
-            WinY=$(sed -n 's/^Y=//p' <<<"$geometry")
-            WinWidth=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-            WinHeight=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-            return 0
+            readWindowPlace && return 0
+            return 1
         fi
         programRuns || break
         sleep 0.1
@@ -132,7 +169,23 @@ findWindow() { # [seconds]
     return 1
 }
 
+# The client area's place on the screen, in root coordinates: xwininfo translates the window's
+# origin to the root window, through the frame a window manager puts around it. (xdotool's
+# getwindowgeometry adds the frame's offset twice when the window is reparented.)
+readWindowPlace() {
+    local info
+    info=$(xwininfo -id "$Window" 2>/dev/null) || return 1
+    WinX=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    WinY=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    WinWidth=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    WinHeight=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
 waitForWindow() { # [seconds]
+    if [ -n "$Wayland" ]; then
+        waitForWaylandWindow "${1:-10}"
+        return
+    fi
     findWindow "$@" && return
     programRuns || fail "the program ended during start-up"
     fail "no window appeared within ${1:-10} s"
@@ -184,8 +237,59 @@ expectExit() { # seconds [status] [since what]
     [ "$ExitStatus" -eq "$expected" ] || fail "exit status $ExitStatus, expected $expected"
 }
 
-# The window system's close request, as a window manager's close box sends it.
-requestClose() { "$Tool" close-request "$Window"; }
+# The window system's close request, as a window manager's close box sends it; under a window
+# manager, the request that asks the window manager to close the window (as a pager or task bar
+# does), which it then passes on as its own.
+requestClose() {
+    if [ -n "${VELKARA_WM:-}" ]; then
+        wmctrl -i -c "$Window"
+    else
+        "$Tool" close-request "$Window"
+    fi
+}
+
+# The window manager's own close keys, pressed on the window after activating it.
+requestCloseByKeys() {
+    activateWindow "$Window"
+    pressKeys "${VELKARA_WM_CLOSE_KEYS:-alt+F4}"
+}
+
+# --- the window manager's view of the window ---
+
+windowState() { xprop -id "$Window" -notype _NET_WM_STATE 2>/dev/null; } # the state atoms
+
+activeWindow() { # the active window's id, decimal, 0 for none
+    local id
+    id=$(xprop -root -notype 32x ' $0' _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $2}')
+    echo $((${id:-0}))
+}
+
+# Asks the window manager to activate the window (_NET_ACTIVE_WINDOW, as a pager asks it) and
+# waits until it is the active one.
+activateWindow() { # window
+    local _
+    xdotool windowactivate "$1" 2>/dev/null || true
+    for _ in $(seq 50); do
+        [ "$(activeWindow)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "the window manager did not activate window $1 (active: $(activeWindow))"
+}
+
+# Activates another program's window on the same screen (xlogo, opened the first time), then the
+# program's window again, each through the window manager.
+activateAwayAndBack() {
+    if [ -z "$OtherWindow" ]; then
+        xlogo -geometry 200x200+50+50 >>"$Out/other.log" 2>&1 &
+        OtherPid=$!
+        OtherWindow=$(timeout 10 xdotool search --sync --onlyvisible --class '^xlogo$' | head -n 1)
+        [ -n "$OtherWindow" ] || fail "the other window did not appear"
+    fi
+    activateWindow "$OtherWindow"
+    sleep 0.3
+    activateWindow "$Window"
+    sleep 0.3
+}
 
 # --- places, from the layout table ---
 
@@ -233,19 +337,35 @@ readClipboard() { timeout 10 xclip -o -selection clipboard 2>/dev/null || true; 
 # another program takes it over.
 fillClipboard() { xclip -selection clipboard -i >/dev/null 2>&1 || true; }
 
+# Screenshot of a part of the screen, in root coordinates, in the file's format (ppm:<file> for PPM).
+shotRegion() { # x y width height file
+    if [ -n "$Wayland" ]; then
+        grabWaylandScreen
+        convert "$Out/wayland-screen.png" -crop "$3x$4+$1+$2" +repage -depth 8 "$5"
+    else
+        import -window root -crop "$3x$4+$1+$2" +repage -depth 8 "$5"
+    fi
+}
+
 # Screenshot of a component (its top left part of `width` x `height` when given) as PPM.
 shotOf() { # component file [width height]
     placeOf "$1"
-    import -window root -crop "${3:-$PlaceW}x${4:-$PlaceH}+$((WinX + PlaceX))+$((WinY + PlaceY))" \
-        +repage -depth 8 "ppm:$2"
+    shotRegion $((WinX + PlaceX)) $((WinY + PlaceY)) "${3:-$PlaceW}" "${4:-$PlaceH}" "ppm:$2"
 }
 
 # Screenshot of the window's client area (its top left part of `width` x `height` when given).
 shotWindow() { # file (its format from the name) [width height]
-    import -window root -crop "${2:-$WinWidth}x${3:-$WinHeight}+$WinX+$WinY" +repage "$1"
+    shotRegion "$WinX" "$WinY" "${2:-$WinWidth}" "${3:-$WinHeight}" "$1"
 }
 
-shotScreen() { import -window root "$1"; } # file
+shotScreen() { # file
+    if [ -n "$Wayland" ]; then
+        grabWaylandScreen
+        convert "$Out/wayland-screen.png" "$1"
+    else
+        import -window root "$1"
+    fi
+}
 
 # Input gathered and sent by one xdotool call: starting a client costs far more than the input
 # itself. XTEST input is handled by the server in the order sent, so a click after a move lands
@@ -261,4 +381,111 @@ queueSleep() { Queued+=(sleep "$1"); }                              # seconds
 sendQueued() {
     [ ${#Queued[@]} -eq 0 ] || xdotool "${Queued[@]}"
     Queued=()
+}
+
+# --- what the view shows ---
+
+# The view shows the frame Reset composes with those options, pixel for pixel.
+expectResetFrame() { # curves 0|1, tilted 0|1
+    "$Tool" reset-frame "$1" "$2" "$Out/view-expected.ppm"
+    shotOf Panel1 "$Out/view-shown.ppm"
+    "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
+        fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
+}
+
+# During a paused run face-on with curves at the starting speed: the view shows one of the run's
+# compositions pixel for pixel, and the readouts belong to it.
+expectRunFrame() { # readouts: day|month|year|hour text
+    local day month year hour
+    shotOf Panel1 "$Out/view-paused.ppm"
+    IFS='|' read -r day month year hour <<<"$1"
+    echo "paused at $day.$month.$year '$hour'"
+    "$Tool" find-run-frame "$Out/view-paused.ppm" "$day" "$month" "$year" "$hour" 20000000 ||
+        fail "the paused view and readouts do not belong together"
+}
+
+# --- the accessibility bus ---
+
+# A session bus of the test's own, and on it the accessibility bus launcher (at-spi2-core), which
+# starts the accessibility bus and its registry when the program asks for them. The program, started
+# after this, exposes its accessible tree there even with no screen reader running.
+startAccessibility() {
+    local socket=$XDG_RUNTIME_DIR/bus _
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$socket" >"$Out/dbus.log" 2>&1 &
+    BusPid=$!
+    for _ in $(seq 100); do
+        [ -S "$socket" ] && break
+        sleep 0.1
+    done
+    [ -S "$socket" ] || fail "the session bus did not start: $(cat "$Out/dbus.log")"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
+    /usr/libexec/at-spi-bus-launcher >"$Out/at-spi.log" 2>&1 &
+    A11yBusPid=$!
+    for _ in $(seq 100); do
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+            >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    kill -0 "$A11yBusPid" 2>/dev/null || fail "the accessibility bus did not start: $(cat "$Out/at-spi.log")"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# Presses a control through its accessible action (a button's press, an option's toggle).
+pressAccessible() { # name [role]
+    "$Atspi" press "$@" || fail "no accessible press of '$1'"
+    sleep 0.3
+}
+
+# The texts of the named accessible controls, joined by "|".
+accessibleTexts() { "$Atspi" texts "$@" || fail "cannot read the accessible texts of $*"; } # name ...
+
+# --- a native Wayland session ---
+
+# weston's headless backend with the pixman renderer, on an output of the screen's size; --debug
+# allows weston-screenshooter. The desktop shell runs without its panel, so that a maximised window
+# covers the whole output; Qt draws no decoration of its own (QT_WAYLAND_DISABLE_WINDOWDECORATION),
+# so the window's client area starts at the output's origin. The shell's background colour tells
+# when the shell has drawn its desktop.
+WaylandBackground=204060
+startWayland() {
+    local screen=${Screen:-${VELKARA_SCREEN:-1920x1080x24}} width height _
+    IFS=x read -r width height _ <<<"$screen"
+    printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nbackground-color=0xff%s\n' \
+        "$WaylandBackground" >"$Out/weston.ini"
+    unset DISPLAY
+    weston --backend=headless-backend.so --use-pixman --socket=wayland-velkara --width="$width" \
+        --height="$height" --debug --config="$Out/weston.ini" >"$Out/weston.log" 2>&1 &
+    CompositorPid=$!
+    export WAYLAND_DISPLAY=wayland-velkara QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1
+    Wayland=1
+    for _ in $(seq 100); do
+        kill -0 "$CompositorPid" 2>/dev/null || fail "weston ended: $(cat "$Out/weston.log")"
+        if [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && grabWaylandScreen 2>/dev/null &&
+            [ "$(convert "$Out/wayland-screen.png" -format '%[hex:p{0,0}]' info:)" = "${WaylandBackground^^}" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "weston's desktop did not appear: $(cat "$Out/weston.log")"
+}
+
+# The whole output into $Out/wayland-screen.png. weston-screenshooter writes a file named after the
+# time into its working folder.
+grabWaylandScreen() {
+    local shots=$Out/wayland-shots
+    rm -rf "$shots" && mkdir -p "$shots"
+    (cd "$shots" && weston-screenshooter) >/dev/null || return 1
+    mv "$shots"/wayland-screenshot-*.png "$Out/wayland-screen.png" 2>/dev/null
+}
+
+# No client can see other windows on Wayland: the program's window is found through its accessible
+# tree, and its place is the output's origin (see startWayland).
+waitForWaylandWindow() { # seconds
+    local size
+    size=$("$Atspi" window "$1") || {
+        programRuns || fail "the program ended during start-up"
+        fail "no window appeared within $1 s"
+    }
+    read -r WinWidth WinHeight <<<"$size"
+    Window=wayland WinX=0 WinY=0
 }
