@@ -16,11 +16,12 @@ constexpr std::array<int, DiscRadius + 1> DiscHalfWidth = {
     49, 48, 46, 45, 44, 42, 40, 38, 37, 35, 33, 31, 28, 25, 22, 18, 14, 4};
 
 // One point of a curve's path: the orbit's radius at phi, projected like a marker centre but at
-// the curve scale.
-ScreenPoint curvePoint(const OrbitCurve& curve, Extended phi) {
-    OrbitState orbit{curve.a, curve.e, 0.0L, phi, 0.0L};
-    OrbitRadius(orbit);
-    return ProjectToScreen(orbit.r, phi, curve.tilt, CurveScale);
+// the curve scale; `tiltFactor` is sin(curve.tilt). The same bits as OrbitRadius and
+// ProjectToScreen, from one sinCos where those two ask for the angle twice, and without their
+// memos, so that a background can be made on another thread while the window steps the orbits.
+ScreenPoint curvePoint(const OrbitCurve& curve, Extended tiltFactor, Extended phi) {
+    const SinCos sc = sinCos(phi);
+    return projectPoint(conicRadius(curve.a, curve.e, sc.cos), sc, tiltFactor, CurveScale);
 }
 
 // Sets every path pixel that does not lie behind the primary to the curve's colour.
@@ -77,10 +78,12 @@ std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve) {
     // Equal steps of at most CurveAngleStep; std::lerp hits the end angle exactly at t = 1.
     const Extended span = curve.endAngle - StartAngle;
     const long steps = std::max(1L, static_cast<long>(std::ceil(span / CurveAngleStep)));
+    const Extended tiltFactor = tiltFactorOf(curve.tilt);
     std::vector<ScreenPoint> path;
     for (long i = 0; i <= steps; ++i) {
         const Extended t = static_cast<Extended>(i) / steps;
-        const ScreenPoint p = curvePoint(curve, std::lerp(StartAngle, curve.endAngle, t));
+        const ScreenPoint p =
+            curvePoint(curve, tiltFactor, std::lerp(StartAngle, curve.endAngle, t));
         if (path.empty() || path.back() != p)
             path.push_back(p);
     }
@@ -105,7 +108,8 @@ RgbImage MakeBackground(BackgroundKind kind) {
     if (kind == BackgroundKind::CurvesFaceOn) {
         // The red orbit closes at the impact point, where both paths begin; the blue curve drawn
         // over it would otherwise cover that pixel.
-        const ScreenPoint impact = curvePoint(curves.front(), StartAngle);
+        const OrbitCurve& red = curves.front();
+        const ScreenPoint impact = curvePoint(red, tiltFactorOf(red.tilt), StartAngle);
         image.set(impact.x, impact.y, PostImpactRed);
     }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -67,14 +68,19 @@ class PictureBox : public QWidget {
 
 public:
     PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping = PixelMapping::Layout);
+    // A picture that another thread is still making: every use of the picture (picture(), a
+    // paint) waits for it first, so the box never shows or hands out anything else.
+    PictureBox(QWidget* parent, std::future<RgbImage> pending,
+               PixelMapping mapping = PixelMapping::Layout);
 
-    const RgbImage& picture() const { return picture_; }
+    const RgbImage& picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    RgbImage picture_;
+    mutable std::future<RgbImage> pending_; // valid until the picture has been taken from it
+    mutable RgbImage picture_;
     PixelMapping mapping_;
 };
 
