@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <future>
 #include <string>
 #include <string_view>
@@ -119,6 +120,8 @@ public:
     // text, which hands out a reference-counted string (two atomic operations) each time.
     const std::string* knownText() const { return known_ ? &knownText_ : nullptr; }
     void setKnownText(std::string_view text);
+    // How often the text has changed, by any means, since the field was made.
+    std::uint64_t textChanges() const { return textChanges_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +129,7 @@ protected:
 private:
     std::string knownText_;
     bool known_ = false; // cleared by every change of the text, typing included
+    std::uint64_t textChanges_ = 0;
 };
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.

@@ -29,7 +29,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <future>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -228,14 +230,46 @@ void PresentOnPaintBox() {
         Form1->PaintBox1->repaint();
 }
 
+// The four readouts as the run last wrote them. They change once a simulated hour, while the run
+// asks for them at every step: forming the texts (two extended divisions) and comparing them with
+// the fields cost more than the rest of a step beyond the event pump. Writing them again changes
+// nothing while the time stays in the span where they cannot change (readoutsSteadyUntil) and no
+// field has changed since, by the run, a command or typing.
+class ReadoutsWritten {
+public:
+    bool holdAt(Extended simTime) const {
+        return simTime >= from_ && simTime <= until_ && changes_ == fieldChanges();
+    }
+    void note(Extended simTime) {
+        from_ = simTime;
+        until_ = readoutsSteadyUntil(simTime);
+        changes_ = fieldChanges();
+    }
+
+private:
+    using Changes = std::array<std::uint64_t, 4>;
+    static Changes fieldChanges() {
+        return {Form1->Edit1->textChanges(), Form1->Edit2->textChanges(),
+                Form1->Edit3->textChanges(), Form1->Edit4->textChanges()};
+    }
+    // NaN: holds for no time until the first note.
+    Extended from_ = std::numeric_limits<Extended>::quiet_NaN();
+    Extended until_ = std::numeric_limits<Extended>::quiet_NaN();
+    Changes changes_{};
+};
+
 // One pass per step until Stopped; see the header for how the other commands reach it.
 void RunLoop() {
+    ReadoutsWritten readouts;
     do {
         ++StepCount;
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
         // The readouts show the time at the start of this step.
-        ShowDate(MjdAt(SimTime));
-        SetText(Form1->Edit1, HourText(SimTime));
+        if (!readouts.holdAt(SimTime)) {
+            ShowDate(MjdAt(SimTime));
+            SetText(Form1->Edit1, HourText(SimTime));
+            readouts.note(SimTime);
+        }
         const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
             ComposeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
