@@ -141,12 +141,19 @@ Extended conicRadius(Extended a, Extended e, Extended cosPhi) {
     return (1.0L - e * e) * a / q;
 }
 
-ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
+ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
     const Extended X = tiltFactor * (phi.cos * r);
     const Extended Y = phi.sin * r;
+    return {PictureCentre - scale * X, scale * Y + PictureCentre};
+}
+
+ScreenPoint pixelOf(ScreenPosition position) {
     // lrintl rounds in the current rounding mode: to nearest, halves to even.
-    return {static_cast<int>(std::lrint(PictureCentre - scale * X)),
-            static_cast<int>(std::lrint(scale * Y + PictureCentre))};
+    return {static_cast<int>(std::lrint(position.x)), static_cast<int>(std::lrint(position.y))};
+}
+
+ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
+    return pixelOf(projectUnrounded(r, phi, tiltFactor, scale));
 }
 
 ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extended scale) {

@@ -97,6 +97,15 @@ Extended conicRadius(Extended a, Extended e, Extended cosPhi);
 Extended tiltFactorOf(std::int32_t tilt);
 ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
 
+// The point projectPoint rounds, before rounding [pixel]: x = 320 - scale * X, y = scale * Y + 320.
+struct ScreenPosition {
+    Extended x;
+    Extended y;
+};
+ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
+// The pixel of a position: each axis rounded to nearest, halves to even (projectPoint's rounding).
+ScreenPoint pixelOf(ScreenPosition position);
+
 // Where the two markers of a step land.
 struct ScreenPointPair {
     ScreenPoint first;
