@@ -77,9 +77,30 @@ const DateTexts& DateTextsOf(double mjd) {
     return texts;
 }
 
+namespace {
+
+// Hours since midnight before the impact day's, before the mod 24.
+std::int64_t hourCount(Extended simTime) {
+    return trunc64((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
+}
+
+} // namespace
+
 std::int64_t HourOfDay(Extended simTime) {
-    const std::int64_t hours = trunc64((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
-    return hours % 24;
+    return hourCount(simTime) % 24;
+}
+
+Extended readoutsSteadyUntil(Extended simTime) {
+    constexpr Extended SecondsPerHour = 3600.0L;
+    constexpr Extended Margin = 0.001L; // [s], far beyond the rounding of either formula
+    const std::int64_t hours = hourCount(simTime);
+    // The next full hour in exact arithmetic: (hours + 1) / 24 = simTime / 86400 + 0.96806.
+    const Extended nextHour = (hours + 1) * SecondsPerHour - EpochDayFraction * SecondsPerDay;
+    const Extended until = nextHour - Margin;
+    if (!(until > simTime) || hourCount(until) != hours ||
+        DayNumberOfMjd(MjdAt(until)) != DayNumberOfMjd(MjdAt(simTime)))
+        return simTime;
+    return until;
 }
 
 const std::string& HourText(Extended simTime) {

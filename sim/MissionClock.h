@@ -52,6 +52,13 @@ const DateTexts& DateTextsOf(double mjd);
 // Because 0.96806 is the epoch's day fraction, hour and date turn over together at midnight.
 std::int64_t HourOfDay(Extended simTime);
 
+// A time t >= simTime up to which the readouts cannot change: every time in [simTime, t] has the
+// day number and the hour (before the mod 24) of simTime, so the same date and hour texts. Both are
+// non-decreasing functions of the time (each rounding step of their formulas is), so values equal
+// at both ends hold in between. t is the next full hour less a millisecond, confirmed at t; where
+// that confirmation fails, simTime itself.
+Extended readoutsSteadyUntil(Extended simTime);
+
 // " Stunden:  " followed by the hour without leading zero. The text of the last hour is kept; the
 // reference stays valid until the next call.
 const std::string& HourText(Extended simTime);

@@ -37,12 +37,52 @@ SinCos memoSinCos(Extended x) {
     return value;
 }
 
-// Radius and the factor q = 1 + e*cos(phi) for the current angle.
+// The factor q = 1 + e*cos(phi). cos(phi) * 0 + 1 is exactly 1 for every value sinCos yields, so
+// the circle needs no cosine.
+Extended qOf(Extended e, Extended cosPhi) {
+    return cosPhi * e + 1.0L;
+}
+
+// Radius and the factor q for the current angle.
 Extended radiusAndQ(OrbitState& orbit) {
-    // cos(phi) * 0 + 1 is exactly 1 for every value sinCos yields, so the circle needs no cosine.
-    const Extended q = orbit.e == 0.0L ? 1.0L : memoSinCos(orbit.phi).cos * orbit.e + 1.0L;
+    const Extended q = orbit.e == 0.0L ? 1.0L : qOf(orbit.e, memoSinCos(orbit.phi).cos);
     orbit.r = (1.0L - orbit.e * orbit.e) * orbit.a / q;
     return q;
+}
+
+// The angle after one step of the ellipse, for q of the angle before it.
+Extended angleAfterStep(const OrbitState& orbit, Extended q, Extended timeStep) {
+    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
+    return orbit.phi + q * q * (timeStep * 2.0L * Pi) / (root * root * root * orbit.T);
+}
+
+// On the circle q = 1 and sqrt(1 - e^2) = 1 exactly, so the general rule reduces, bit for bit, to
+// phi += (timeStep * 2 * pi) / T: no cosine, root or radius division.
+Extended angleAfterStepOnCircle(const OrbitState& orbit, Extended timeStep) {
+    return orbit.phi + (timeStep * 2.0L * Pi) / orbit.T;
+}
+
+// The cosine a pair step leaves for the next step of the same orbit: the angle it ended at and
+// cos(angle), from the projection's sinCos. Keyed by the angle, so that a state changed in between
+// (a set-up, another caller) only costs a fresh sinCos.
+struct CarriedCos {
+    Extended phi = std::numeric_limits<double>::quiet_NaN(); // never equal: nothing carried
+    Extended cos = 0.0L;
+};
+CarriedCos carriedCos[2]; // first and second orbit of stepAndProjectPair
+
+// One orbit's radius and angle after a step, formed in locals: nothing is stored until both
+// orbits have their results, so that neither chain waits on the other's stores.
+struct StepResult {
+    Extended r;
+    Extended phi;
+};
+StepResult stepResult(const OrbitState& orbit, Extended timeStep, const CarriedCos& carried) {
+    if (orbit.e == 0.0L)
+        return {orbit.a, angleAfterStepOnCircle(orbit, timeStep)};
+    const Extended cosPhi = carried.phi == orbit.phi ? carried.cos : sinCos(orbit.phi).cos;
+    const Extended q = qOf(orbit.e, cosPhi);
+    return {(1.0L - orbit.e * orbit.e) * orbit.a / q, angleAfterStep(orbit, q, timeStep)};
 }
 
 } // namespace
@@ -72,15 +112,16 @@ void OrbitRadius(OrbitState& orbit) {
 
 void StepOrbit(OrbitState& orbit, Extended timeStep) {
     if (orbit.e == 0.0L) {
-        // On the circle q = 1 and sqrt(1 - e^2) = 1 exactly, so the general rule reduces, bit for
-        // bit, to r = a and phi += (timeStep * 2 * pi) / T: no cosine, root or radius division.
         orbit.r = orbit.a;
-        orbit.phi = orbit.phi + (timeStep * 2.0L * Pi) / orbit.T;
+        orbit.phi = angleAfterStepOnCircle(orbit, timeStep);
         return;
     }
     const Extended q = radiusAndQ(orbit);
-    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
-    orbit.phi = orbit.phi + q * q * (timeStep * 2.0L * Pi) / (root * root * root * orbit.T);
+    orbit.phi = angleAfterStep(orbit, q, timeStep);
+}
+
+Extended tiltFactorOf(std::int32_t tilt) {
+    return sinCos(tilt * Pi / 180.0L).sin;
 }
 
 Extended TiltFactor(std::int32_t tilt) {
@@ -89,17 +130,54 @@ Extended TiltFactor(std::int32_t tilt) {
     static std::int32_t lastTilt = 0;
     static Extended lastFactor = 0.0L;
     if (tilt != lastTilt) {
-        lastFactor = sinCos(tilt * Pi / 180.0L).sin;
+        lastFactor = tiltFactorOf(tilt);
         lastTilt = tilt;
     }
     return lastFactor;
 }
 
-ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extended scale) {
-    const SinCos sc = memoSinCos(phi);
-    const Extended X = TiltFactor(tilt) * (sc.cos * r);
-    const Extended Y = sc.sin * r;
+Extended conicRadius(Extended a, Extended e, Extended cosPhi) {
+    const Extended q = e == 0.0L ? 1.0L : qOf(e, cosPhi);
+    return (1.0L - e * e) * a / q;
+}
+
+ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
+    const Extended X = tiltFactor * (phi.cos * r);
+    const Extended Y = phi.sin * r;
+    return {PictureCentre - scale * X, scale * Y + PictureCentre};
+}
+
+ScreenPoint pixelOf(ScreenPosition position) {
     // extLrint rounds in the current rounding mode: to nearest, halves to even.
-    return {static_cast<int>(extLrint(PictureCentre - scale * X)),
-            static_cast<int>(extLrint(scale * Y + PictureCentre))};
+    return {static_cast<int>(extLrint(position.x)), static_cast<int>(extLrint(position.y))};
+}
+
+ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
+    return pixelOf(projectUnrounded(r, phi, tiltFactor, scale));
+}
+
+ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extended scale) {
+    return projectPoint(r, memoSinCos(phi), TiltFactor(tilt), scale);
+}
+
+ScreenPointPair stepAndProjectPair(OrbitState& first, OrbitState& second, Extended timeStep,
+                                   std::int32_t tilt) {
+    // Both steps, then both sines and cosines of the new angles, then the stores: each stage
+    // holds two independent operations that overlap in the processor.
+    const StepResult a = stepResult(first, timeStep, carriedCos[0]);
+    const StepResult b = stepResult(second, timeStep, carriedCos[1]);
+    const SinCos scA = sinCos(a.phi);
+    const SinCos scB = sinCos(b.phi);
+    const Extended factor = TiltFactor(tilt);
+    // Only an ellipse needs the cosine again at its next step.
+    if (first.e != 0.0L)
+        carriedCos[0] = {a.phi, scA.cos};
+    if (second.e != 0.0L)
+        carriedCos[1] = {b.phi, scB.cos};
+    first.r = a.r;
+    first.phi = a.phi;
+    second.r = b.r;
+    second.phi = b.phi;
+    return {projectPoint(a.r, scA, factor, MarkerScale),
+            projectPoint(b.r, scB, factor, MarkerScale)};
 }

@@ -86,3 +86,34 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
 
 // sin(tilt * pi / 180) for a view tilt in degrees.
 Extended TiltFactor(std::int32_t tilt);
+
+// The pieces of OrbitRadius and ProjectToScreen for a caller that already holds sin and cos of
+// the angle. Pure, with no memo, so they may run on any thread; with the values sinCos gives they
+// give the same bits as OrbitRadius and ProjectToScreen.
+//   conicRadius:  r = (1 - e^2) * a / (1 + e * cos(phi))
+//   tiltFactorOf: sin(tilt * pi / 180), without TiltFactor's memo
+//   projectPoint: ProjectToScreen with sin(tilt) given as `tiltFactor`
+Extended conicRadius(Extended a, Extended e, Extended cosPhi);
+Extended tiltFactorOf(std::int32_t tilt);
+ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
+
+// The point projectPoint rounds, before rounding [pixel]: x = 320 - scale * X, y = scale * Y + 320.
+struct ScreenPosition {
+    Extended x;
+    Extended y;
+};
+ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
+// The pixel of a position: each axis rounded to nearest, halves to even (projectPoint's rounding).
+ScreenPoint pixelOf(ScreenPosition position);
+
+// Where the two markers of a step land.
+struct ScreenPointPair {
+    ScreenPoint first;
+    ScreenPoint second;
+};
+
+// StepOrbit(first), ProjectToScreen of its new angle and radius, then the same for `second`, with
+// the same results bit for bit, but worked side by side: the two orbits are independent chains of
+// long-latency x87 operations (division, fsincos), and interleaved the processor overlaps them.
+ScreenPointPair stepAndProjectPair(OrbitState& first, OrbitState& second, Extended timeStep,
+                                   std::int32_t tilt);

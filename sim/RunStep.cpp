@@ -5,9 +5,7 @@ Extended timeStepAt(int speedPosition) {
 }
 
 StepMarkers stepBothOrbits(Extended timeStep, std::int32_t tilt) {
-    StepOrbit(PreImpactOrbit, timeStep);
-    const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, tilt);
-    StepOrbit(PostImpactOrbit, timeStep);
-    const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, tilt);
-    return {pre, post};
+    const ScreenPointPair markers =
+        stepAndProjectPair(PreImpactOrbit, PostImpactOrbit, timeStep, tilt);
+    return {markers.first, markers.second};
 }

@@ -22,6 +22,6 @@ struct StepMarkers {
 };
 
 // StepOrbit on PreImpactOrbit and ProjectToScreen of its new angle and radius with `tilt`, then the
-// same for PostImpactOrbit, in that order (the projections share a memo of the last two angles).
+// same for PostImpactOrbit: the results of that order, worked side by side (stepAndProjectPair).
 // Leaves SimTime alone: the caller advances it after using the step's readouts.
 StepMarkers stepBothOrbits(Extended timeStep, std::int32_t tilt);

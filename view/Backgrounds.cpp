@@ -16,11 +16,36 @@ constexpr std::array<int, DiscRadius + 1> DiscHalfWidth = {
     49, 48, 46, 45, 44, 42, 40, 38, 37, 35, 33, 31, 28, 25, 22, 18, 14, 4};
 
 // One point of a curve's path: the orbit's radius at phi, projected like a marker centre but at
-// the curve scale.
-ScreenPoint curvePoint(const OrbitCurve& curve, Extended phi) {
-    OrbitState orbit{curve.a, curve.e, 0.0L, phi, 0.0L};
-    OrbitRadius(orbit);
-    return ProjectToScreen(orbit.r, phi, curve.tilt, CurveScale);
+// the curve scale; `tiltFactor` is sin(curve.tilt). The same bits as OrbitRadius and
+// ProjectToScreen, from one sinCos where those two ask for the angle twice, and without their
+// memos, so that a background can be made on another thread while the window steps the orbits.
+ScreenPosition curvePosition(const OrbitCurve& curve, Extended tiltFactor, Extended phi) {
+    const SinCos sc = sinCos(phi);
+    return projectUnrounded(conicRadius(curve.a, curve.e, sc.cos), sc, tiltFactor, CurveScale);
+}
+
+ScreenPoint curvePoint(const OrbitCurve& curve, Extended tiltFactor, Extended phi) {
+    return pixelOf(curvePosition(curve, tiltFactor, phi));
+}
+
+// How far [pixel] a projected point can move at most between two samples angleStep apart:
+// scale * |d(r cos(phi), r sin(phi)) / dphi| * angleStep, with the speed along the conic at most
+// r + |dr/dphi| <= a(1 + e) + a(1 + e) e / (1 - e), and a tenth more for good measure.
+double largestMove(const OrbitCurve& curve, Extended angleStep) {
+    const double a = static_cast<double>(curve.a);
+    const double e = static_cast<double>(curve.e);
+    const double speed = a * (1 + e) + a * (1 + e) * e / (1 - e); // [m/rad]
+    return 1.1 * static_cast<double>(CurveScale) * speed * static_cast<double>(angleStep);
+}
+
+// The distance [pixel] from a position to the edge of its pixel's rounding interval on the nearer
+// axis: no point closer than that to the position leaves the pixel.
+double marginInPixel(ScreenPosition position, ScreenPoint pixel) {
+    const auto inside = [](Extended value, int rounded) {
+        const double offset = static_cast<double>(value - static_cast<Extended>(rounded));
+        return 0.5 - (offset < 0 ? -offset : offset);
+    };
+    return std::min(inside(position.x, pixel.x), inside(position.y, pixel.y));
 }
 
 // Sets every path pixel that does not lie behind the primary to the curve's colour.
@@ -74,15 +99,28 @@ std::vector<OrbitCurve> CurvesOf(BackgroundKind kind) {
 }
 
 std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve) {
-    // Equal steps of at most CurveAngleStep; extLerp hits the end angle exactly at t = 1.
+    // Equal steps of at most CurveAngleStep; std::lerp hits the end angle exactly at t = 1.
     const Extended span = curve.endAngle - StartAngle;
     const long steps = std::max(1L, static_cast<long>(extCeil(span / CurveAngleStep)));
+    const Extended tiltFactor = tiltFactorOf(curve.tilt);
+    // The samples lie some 40 to a pixel. Where a sample lies farther inside its pixel than the
+    // next k samples can move, those k land in the same pixel and would be dropped as repeats:
+    // they are passed over without being computed. The path is the same, pixel for pixel.
+    const double move = largestMove(curve, span / steps);
+    constexpr double Slack = 1e-6; // [pixel], far beyond the rounding of a position
     std::vector<ScreenPoint> path;
-    for (long i = 0; i <= steps; ++i) {
+    for (long i = 0;;) {
         const Extended t = static_cast<Extended>(i) / steps;
-        const ScreenPoint p = curvePoint(curve, extLerp(StartAngle, curve.endAngle, t));
+        const ScreenPosition position =
+            curvePosition(curve, tiltFactor, extLerp(StartAngle, curve.endAngle, t));
+        const ScreenPoint p = pixelOf(position);
         if (path.empty() || path.back() != p)
             path.push_back(p);
+        if (i == steps)
+            break;
+        const double margin = marginInPixel(position, p) - Slack;
+        const long unchanged = margin > 0 ? static_cast<long>(margin / move) : 0;
+        i = std::min(steps, i + 1 + unchanged);
     }
     return path;
 }
@@ -105,7 +143,8 @@ RgbImage MakeBackground(BackgroundKind kind) {
     if (kind == BackgroundKind::CurvesFaceOn) {
         // The red orbit closes at the impact point, where both paths begin; the blue curve drawn
         // over it would otherwise cover that pixel.
-        const ScreenPoint impact = curvePoint(curves.front(), StartAngle);
+        const OrbitCurve& red = curves.front();
+        const ScreenPoint impact = curvePoint(red, tiltFactorOf(red.tilt), StartAngle);
         image.set(impact.x, impact.y, PostImpactRed);
     }
 

@@ -63,17 +63,25 @@ void recordMarker(ScreenPoint centre) {
         contents.background = nullptr; // more than a composition draws: copy in full next time
 }
 
-// Puts the background back under the markers drawn since the last full copy.
+// Puts the background back under the markers drawn since the last full copy: the square of
+// 29 x 29 pixels about each centre that holds its ring, row by row. Every other pixel of the square
+// already shows the background (or another marker, which goes too), so the result is that of
+// putting back the ring pixels alone, at a fraction of the work: a row copy each instead of 630
+// pixel writes, each with its bounds checked.
 void restoreUnderMarkers() {
+    const int width = std::min(Frame.width, Background->width);
+    const int height = std::min(Frame.height, Background->height);
     for (int i = 0; i < contents.markerCount; ++i) {
         const ScreenPoint centre = contents.markers[i];
-        for (const RingStep& step : MarkerRing()) {
-            for (const ScreenPoint offset : {step.outer, step.inner}) {
-                const int x = centre.x + offset.x;
-                const int y = centre.y + offset.y;
-                if (Frame.contains(x, y) && Background->contains(x, y))
-                    Frame.set(x, y, Background->at(x, y));
-            }
+        const int left = std::max(0, centre.x - RingReach);
+        const int right = std::min(width - 1, centre.x + RingReach);
+        const int top = std::max(0, centre.y - RingReach);
+        const int bottom = std::min(height - 1, centre.y + RingReach);
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            const auto row = Background->pixels.begin() +
+                             static_cast<std::ptrdiff_t>(y) * Background->width + left;
+            std::copy(row, row + (right - left + 1),
+                      Frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * Frame.width + left);
         }
     }
     contents.markerCount = 0;

@@ -121,18 +121,28 @@ void Panel::paintEvent(QPaintEvent* event) {
 PictureBox::PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping)
     : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
 
+PictureBox::PictureBox(QWidget* parent, std::future<RgbImage> pending, PixelMapping mapping)
+    : QWidget(parent), pending_(std::move(pending)), mapping_(mapping) {}
+
+const RgbImage& PictureBox::picture() const {
+    if (pending_.valid())
+        picture_ = pending_.get(); // waits until it is made; moved, not copied
+    return picture_;
+}
+
 void PictureBox::paintEvent(QPaintEvent* event) {
-    if (picture_.pixels.empty())
+    const RgbImage& shown = picture();
+    if (shown.pixels.empty())
         return;
     QPainter painter(this);
     if (mapping_ == PixelMapping::DevicePixels) {
-        DrawPixelForPixel(painter, picture_, devicePixelRatioF());
+        DrawPixelForPixel(painter, shown, devicePixelRatioF());
         return;
     }
     // In layout units. Without the smooth-transform hint a scaled display repeats each pixel
     // instead of blurring it.
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), WrapPixels(picture_), area);
+    painter.drawImage(area.topLeft(), WrapPixels(shown), area);
 }
 
 // --- PaintBox ---
@@ -166,7 +176,10 @@ EditField::EditField(QWidget* parent) : QLineEdit(parent) {
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     setPalette(palette);
-    connect(this, &QLineEdit::textChanged, this, [this] { known_ = false; });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        known_ = false;
+        ++textChanges_;
+    });
 }
 
 void EditField::setKnownText(std::string_view text) {

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -74,14 +76,19 @@ class PictureBox : public QWidget {
 
 public:
     PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping = PixelMapping::Layout);
+    // A picture that another thread is still making: every use of the picture (picture(), a
+    // paint) waits for it first, so the box never shows or hands out anything else.
+    PictureBox(QWidget* parent, std::future<RgbImage> pending,
+               PixelMapping mapping = PixelMapping::Layout);
 
-    const RgbImage& picture() const { return picture_; }
+    const RgbImage& picture() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    RgbImage picture_;
+    mutable std::future<RgbImage> pending_; // valid until the picture has been taken from it
+    mutable RgbImage picture_;
     PixelMapping mapping_;
 };
 
@@ -120,6 +127,8 @@ public:
     // text, which hands out a reference-counted string (two atomic operations) each time.
     const std::string* knownText() const { return known_ ? &knownText_ : nullptr; }
     void setKnownText(std::string_view text);
+    // How often the text has changed, by any means, since the field was made.
+    std::uint64_t textChanges() const { return textChanges_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -127,6 +136,7 @@ protected:
 private:
     std::string knownText_;
     bool known_ = false; // cleared by every change of the text, typing included
+    std::uint64_t textChanges_ = 0;
 };
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.

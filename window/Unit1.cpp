@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -28,8 +29,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <future>
+#include <limits>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -90,13 +95,65 @@ int WidenedToCaption(const QWidget* option, int laidOutWidth) {
     return std::max(laidOutWidth, option->sizeHint().width());
 }
 
+// The pictures and the icon that the side work of start-up makes (TForm1::startSideWork), each
+// taken by the one that shows it as the window is built.
+struct SideWorkResults {
+    std::future<QImage> icon;
+    std::future<RgbImage> infoPage;
+    std::future<RgbImage> curvesFaceOn;
+    std::future<RgbImage> curvesTilted;
+    std::future<RgbImage> discOnly;
+};
+SideWorkResults SideWork;
+
+RgbImage DecodeInfoPage() {
+    return DecodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
+}
+
+RgbImage MakeCurvesFaceOn() {
+    return MakeBackground(BackgroundKind::CurvesFaceOn);
+}
+RgbImage MakeCurvesTilted() {
+    return MakeBackground(BackgroundKind::CurvesTilted);
+}
+RgbImage MakeDiscOnly() {
+    return MakeBackground(BackgroundKind::DiscOnly);
+}
+
+QImage ReadIcon() {
+    // Read as an ICO by the toolkit's image-format plugin.
+    QImageReader icon(IconResource, "ico");
+    return icon.read();
+}
+
+// A picture from the side work, or made here if there is none to take.
+std::future<RgbImage> Pending(std::future<RgbImage>& made, RgbImage (*make)()) {
+    if (made.valid())
+        return std::move(made);
+    std::promise<RgbImage> here;
+    here.set_value(make());
+    return here.get_future();
+}
+
 PictureBox* MakePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, DecodeJpeg(InfoPageJpeg, InfoPageJpegSize).image);
+        return new PictureBox(parent, Pending(SideWork.infoPage, DecodeInfoPage));
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
-    for (const auto& [box, picture] : ViewPictures)
-        if (box == name)
-            return new PictureBox(parent, MakeBackground(picture), PixelMapping::DevicePixels);
+    for (const auto& [box, picture] : ViewPictures) {
+        if (box != name)
+            continue;
+        switch (picture) {
+        case BackgroundKind::CurvesFaceOn:
+            return new PictureBox(parent, Pending(SideWork.curvesFaceOn, MakeCurvesFaceOn),
+                                  PixelMapping::DevicePixels);
+        case BackgroundKind::CurvesTilted:
+            return new PictureBox(parent, Pending(SideWork.curvesTilted, MakeCurvesTilted),
+                                  PixelMapping::DevicePixels);
+        case BackgroundKind::DiscOnly:
+            return new PictureBox(parent, Pending(SideWork.discOnly, MakeDiscOnly),
+                                  PixelMapping::DevicePixels);
+        }
+    }
     Q_ASSERT_X(false, "MakePictureBox", "a picture box without a picture");
     return new PictureBox(parent, RgbImage{});
 }
@@ -173,14 +230,46 @@ void PresentOnPaintBox() {
         Form1->PaintBox1->repaint();
 }
 
+// The four readouts as the run last wrote them. They change once a simulated hour, while the run
+// asks for them at every step: forming the texts (two extended divisions) and comparing them with
+// the fields cost more than the rest of a step beyond the event pump. Writing them again changes
+// nothing while the time stays in the span where they cannot change (readoutsSteadyUntil) and no
+// field has changed since, by the run, a command or typing.
+class ReadoutsWritten {
+public:
+    bool holdAt(Extended simTime) const {
+        return simTime >= from_ && simTime <= until_ && changes_ == fieldChanges();
+    }
+    void note(Extended simTime) {
+        from_ = simTime;
+        until_ = readoutsSteadyUntil(simTime);
+        changes_ = fieldChanges();
+    }
+
+private:
+    using Changes = std::array<std::uint64_t, 4>;
+    static Changes fieldChanges() {
+        return {Form1->Edit1->textChanges(), Form1->Edit2->textChanges(),
+                Form1->Edit3->textChanges(), Form1->Edit4->textChanges()};
+    }
+    // NaN: holds for no time until the first note.
+    Extended from_ = std::numeric_limits<Extended>::quiet_NaN();
+    Extended until_ = std::numeric_limits<Extended>::quiet_NaN();
+    Changes changes_{};
+};
+
 // One pass per step until Stopped; see the header for how the other commands reach it.
 void RunLoop() {
+    ReadoutsWritten readouts;
     do {
         ++StepCount;
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
         // The readouts show the time at the start of this step.
-        ShowDate(MjdAt(SimTime));
-        SetText(Form1->Edit1, HourText(SimTime));
+        if (!readouts.holdAt(SimTime)) {
+            ShowDate(MjdAt(SimTime));
+            SetText(Form1->Edit1, HourText(SimTime));
+            readouts.note(SimTime);
+        }
         const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
             ComposeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
@@ -239,11 +328,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     ApplyFont(this, FontKey::Window);
-
-    // Read as an ICO by the toolkit's image-format plugin.
     Q_INIT_RESOURCE(Icon);
-    QImageReader icon(IconResource, "ico");
-    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+    startSideWork();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -262,6 +348,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     orderTabStops();
     connectHandlers();
     DescribeForAssistiveTechnology(*this);
+    setWindowIcon(
+        QIcon(QPixmap::fromImage(SideWork.icon.valid() ? SideWork.icon.get() : ReadIcon())));
     SetPresentHook(&PresentOnPaintBox);
     placeRestoredWindow();
 
@@ -274,6 +362,42 @@ TForm1::~TForm1() {
         Background = nullptr; // it refers to one of this window's pictures
         Form1 = nullptr;
     }
+}
+
+// Start-up work runs on a thread of its own, on the second core while this one builds the window,
+// in the order it is needed:
+//   - the font database, which the first text the window measures would otherwise load here, the
+//     largest single cost of start-up;
+//   - the icon (end of the constructor);
+//   - the face-on background, which the frame is made from before the first paint (FormCreate),
+//     and the info page (first paint);
+//   - the two backgrounds that only a change of option shows (SelectBackground).
+// Each result waits for its first use: the icon at the end of the constructor, a picture in
+// PictureBox::picture(). One thread, not one per task: with this one and the display server, that
+// keeps both cores busy without taking either from the window. Nothing of it touches the orbit
+// model's state: the backgrounds take the set-up values afresh.
+void TForm1::startSideWork() {
+    std::packaged_task<QImage()> icon(ReadIcon);
+    std::packaged_task<RgbImage()> infoPage(DecodeInfoPage);
+    std::packaged_task<RgbImage()> curvesFaceOn(MakeCurvesFaceOn);
+    std::packaged_task<RgbImage()> curvesTilted(MakeCurvesTilted);
+    std::packaged_task<RgbImage()> discOnly(MakeDiscOnly);
+    SideWork = {icon.get_future(), infoPage.get_future(), curvesFaceOn.get_future(),
+                curvesTilted.get_future(), discOnly.get_future()};
+    sideWork_ =
+        std::async(std::launch::async,
+                   [icon = std::move(icon), infoPage = std::move(infoPage),
+                    curvesFaceOn = std::move(curvesFaceOn), curvesTilted = std::move(curvesTilted),
+                    discOnly = std::move(discOnly)]() mutable {
+                       // Loads the font database; thread-safe, the window's first text
+                       // waits for it under the database's own lock.
+                       QFontDatabase::families();
+                       icon();
+                       curvesFaceOn();
+                       infoPage();
+                       curvesTilted();
+                       discOnly();
+                   });
 }
 
 // Builds the components from the layout table, in the order their parent holds them: later

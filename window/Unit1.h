@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <string_view>
 
 class QCheckBox;
@@ -101,6 +102,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Hands what the first paint does not wait for to a thread of its own (see there).
+    void startSideWork();
     void buildComponents();
     // The component of that name in the layout table.
     QWidget* componentNamed(std::string_view name) const;
@@ -116,6 +119,8 @@ private:
     std::array<QWidget*, Components.size()> components_{}; // in the layout table's order
     bool activated_ = false;
     QMargins restoredFrame_; // the frame the restored size was last reckoned with
+    // The start-up work on the second core; waited for when the window is destroyed.
+    std::future<void> sideWork_;
 };
 
 extern TForm1* Form1;

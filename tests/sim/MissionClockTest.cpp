@@ -131,6 +131,47 @@ TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
     }
 }
 
+// The run writes its readouts again only once the time leaves the span readoutsSteadyUntil gives.
+// Within the span every time must show the readouts of its start (checked at the ends, at 2000
+// points between and at the run's own steps from the start), and the span must reach to just
+// before the next hour, or the saving is lost. Where the date has already turned before the hour
+// (the speed-99 step above, 0.3 us before midnight), the span is the start alone.
+TEST(Calendar, ReadoutsHoldUntilTheSteadySpanEnds) {
+    struct Row {
+        const char* name;
+        Extended simTime; // [s]
+        bool spans;       // the span reaches just before the next full hour
+    };
+    const Row rows[] = {
+        {"impact", 0.0L, true},
+        {"half a second before the first midnight", FirstMidnight - 0.5L, true},
+        {"first midnight", FirstMidnight, true},
+        {"mid-hour on the leap day", FirstMidnight + 520 * Day + 1800.0L, true},
+        {"date turned ahead of the hour", 4149959.61599968L, false},
+        {"600 days", 600 * Day + 0.3L, true},
+    };
+    const auto readouts = [](Extended simTime) {
+        const DateTexts texts = DateTextsOf(MjdAt(simTime));
+        return texts.day + "." + texts.month + "." + texts.year + HourText(simTime);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Extended until = readoutsSteadyUntil(row.simTime);
+        const std::string expected = readouts(row.simTime);
+        ASSERT_GE(until, row.simTime);
+        EXPECT_EQ(readouts(until), expected);
+        for (int i = 1; i < 2000; ++i)
+            ASSERT_EQ(readouts(row.simTime + (until - row.simTime) * i / 2000), expected) << i;
+        for (Extended t = row.simTime; t <= until; t += StartSpeedStep)
+            ASSERT_EQ(readouts(t), expected) << "at " << static_cast<double>(t) << " s";
+        if (row.spans) {
+            EXPECT_NE(readouts(until + 0.002L), expected);
+        } else {
+            EXPECT_EQ(until, row.simTime);
+        }
+    }
+}
+
 TEST(Calendar, MeeusConversionOfKnownJulianDays) {
     struct Row {
         const char* name;

@@ -287,6 +287,52 @@ TEST(Orbits, EveryStepAddsItsRateInExtendedPrecision) {
     EXPECT_GT(PreImpactOrbit.phi, 50.0L);
 }
 
+// The run's step works both orbits side by side and carries each ellipse's cosine to its next step;
+// it must give what StepOrbit and ProjectToScreen give one after the other, bit for bit, also when
+// the state changes between steps (a Reset puts the angle back, another caller moves it) and when
+// either orbit is the ellipse. Two copies of the state advance in lock-step, one by each rule.
+TEST(Orbits, PairStepGivesTheBitsOfTheStepsInTurn) {
+    struct Row {
+        const char* name;
+        int speed;
+        std::int32_t tilt;
+        bool swapEccentricities; // the ellipse first, the circle second
+    };
+    const Row rows[] = {
+        {"speed 25 face-on", 25, FaceOnTilt, false},
+        {"speed 100 tilted", 100, TiltedTilt, false},
+        {"speed 1, ellipse first", 1, TiltedTilt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Extended timeStep = timeStepAt(row.speed);
+        SetUpOrbits();
+        if (row.swapEccentricities)
+            std::swap(PreImpactOrbit.e, PostImpactOrbit.e);
+        OrbitState first = PreImpactOrbit;
+        OrbitState second = PostImpactOrbit;
+        for (long n = 1; n <= 200'000; ++n) {
+            if (n % 50'000 == 0) {
+                // A change the carried cosine must not survive: both rules start over elsewhere.
+                for (OrbitState* orbit : {&first, &second, &PreImpactOrbit, &PostImpactOrbit})
+                    orbit->phi = -Pi + static_cast<Extended>(n) * 1e-5L;
+            }
+            const ScreenPointPair pair = stepAndProjectPair(first, second, timeStep, row.tilt);
+            StepOrbit(PreImpactOrbit, timeStep);
+            const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, row.tilt);
+            StepOrbit(PostImpactOrbit, timeStep);
+            const ScreenPoint post =
+                ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, row.tilt);
+            ASSERT_EQ(first.phi, PreImpactOrbit.phi) << "step " << n;
+            ASSERT_EQ(first.r, PreImpactOrbit.r) << "step " << n;
+            ASSERT_EQ(second.phi, PostImpactOrbit.phi) << "step " << n;
+            ASSERT_EQ(second.r, PostImpactOrbit.r) << "step " << n;
+            ASSERT_EQ(pair.first, pre) << "step " << n;
+            ASSERT_EQ(pair.second, post) << "step " << n;
+        }
+    }
+}
+
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.
 TEST(Trigonometry, SinCosInAndOutOfRange) {
     struct Row {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -345,6 +346,29 @@ TEST(Curves, pathsAreUnbrokenAndStartAtTheImpactPoint) {
                     << "gap between (" << path[i - 1].x << ", " << path[i - 1].y << ") and ("
                     << path[i].x << ", " << path[i].y << ")";
             }
+        }
+}
+
+// CurvePath passes over the samples that cannot leave the pixel of the one before; the path must be
+// the one every sample gives, in order: each angle of the curve's equal steps projected like a
+// marker centre at the curve scale, immediate repeats dropped.
+TEST(Curves, pathsAreThoseOfEverySample) {
+    for (const BackgroundKind kind : {FaceOn, Tilted})
+        for (const OrbitCurve& curve : CurvesOf(kind)) {
+            SCOPED_TRACE(std::string(NameOf(kind)) + " " + colourName(curve.colour));
+            const Extended span = curve.endAngle - StartAngle;
+            const long steps = static_cast<long>(std::ceil(span / CurveAngleStep));
+            std::vector<ScreenPoint> every;
+            for (long i = 0; i <= steps; ++i) {
+                const Extended phi =
+                    std::lerp(StartAngle, curve.endAngle, static_cast<Extended>(i) / steps);
+                OrbitState orbit{curve.a, curve.e, 0.0L, phi, 0.0L};
+                OrbitRadius(orbit);
+                const ScreenPoint p = ProjectToScreen(orbit.r, phi, curve.tilt, CurveScale);
+                if (every.empty() || every.back() != p)
+                    every.push_back(p);
+            }
+            EXPECT_TRUE(CurvePath(curve) == every);
         }
 }
 

@@ -327,7 +327,8 @@ TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
     const RgbImage tilted = MakeBackground(BackgroundKind::CurvesTilted);
     CreateFrame(SceneSize, SceneSize, faceOn);
     std::mt19937 random(20220926); // fixed seed: a reproducible walk
-    std::uniform_int_distribution<int> coordinate(60, 580);
+    // Beyond the frame's edges by more than a ring's reach (14 pixels) on every side.
+    std::uniform_int_distribution<int> coordinate(-20, SceneSize + 20);
     std::uniform_int_distribution<int> die(0, 9);
     for (int i = 0; i < 300; ++i) {
         if (const int roll = die(random); roll < 2) { // the user picks the other view
