@@ -253,8 +253,8 @@ private:
                 Form1->Edit3->textChanges(), Form1->Edit4->textChanges()};
     }
     // NaN: holds for no time until the first note.
-    Extended from_ = std::numeric_limits<Extended>::quiet_NaN();
-    Extended until_ = std::numeric_limits<Extended>::quiet_NaN();
+    Extended from_ = std::numeric_limits<double>::quiet_NaN();
+    Extended until_ = std::numeric_limits<double>::quiet_NaN();
     Changes changes_{};
 };
 

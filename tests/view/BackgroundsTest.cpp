@@ -357,11 +357,11 @@ TEST(Curves, pathsAreThoseOfEverySample) {
         for (const OrbitCurve& curve : CurvesOf(kind)) {
             SCOPED_TRACE(std::string(NameOf(kind)) + " " + colourName(curve.colour));
             const Extended span = curve.endAngle - StartAngle;
-            const long steps = static_cast<long>(std::ceil(span / CurveAngleStep));
+            const long steps = static_cast<long>(extCeil(span / CurveAngleStep));
             std::vector<ScreenPoint> every;
             for (long i = 0; i <= steps; ++i) {
                 const Extended phi =
-                    std::lerp(StartAngle, curve.endAngle, static_cast<Extended>(i) / steps);
+                    extLerp(StartAngle, curve.endAngle, static_cast<Extended>(i) / steps);
                 OrbitState orbit{curve.a, curve.e, 0.0L, phi, 0.0L};
                 OrbitRadius(orbit);
                 const ScreenPoint p = ProjectToScreen(orbit.r, phi, curve.tilt, CurveScale);
