@@ -30,11 +30,11 @@ void BM_CoreStep(benchmark::State& state) {
     TimeStep = timeStepAt(25); // the speed bar's start position
     Readouts shown;
     for (auto _ : state) {
-        const DateTexts& date = DateTextsOf(MjdAt(SimTime));
+        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
         shown.set(shown.day, date.day);
         shown.set(shown.month, date.month);
         shown.set(shown.year, date.year);
-        shown.set(shown.hour, HourText(SimTime));
+        shown.set(shown.hour, hourText(SimTime));
         const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         benchmark::DoNotOptimize(markers);
         SimTime += TimeStep;
@@ -58,7 +58,7 @@ BENCHMARK(BM_StepAndProjectOneOrbit);
 void BM_DateTexts(benchmark::State& state) {
     Extended simTime = 0.0L;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DateTextsOf(MjdAt(simTime)));
+        benchmark::DoNotOptimize(dateTextsOf(mjdAt(simTime)));
         simTime += 0.1L;
     }
 }
@@ -67,7 +67,7 @@ BENCHMARK(BM_DateTexts);
 void BM_HourText(benchmark::State& state) {
     Extended simTime = 0.0L;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(HourText(simTime));
+        benchmark::DoNotOptimize(hourText(simTime));
         simTime += 0.1L;
     }
 }

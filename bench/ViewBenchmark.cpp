@@ -11,13 +11,13 @@
 namespace {
 
 void BM_ComposeFrame(benchmark::State& state) {
-    const RgbImage background = MakeBackground(BackgroundKind::CurvesTilted);
-    CreateFrame(SceneSize, SceneSize, background);
+    const RgbImage background = makeBackground(BackgroundKind::CurvesTilted);
+    createFrame(SceneSize, SceneSize, background);
     // Tilted view, the red moon partly behind the primary: both the drawn and the hidden branch.
     const ScreenPoint preImpact{365, 194};
     const ScreenPoint postImpact{272, 248};
     for (auto _ : state) {
-        ComposeFrame(true, preImpact, true, postImpact);
+        composeFrame(true, preImpact, true, postImpact);
         benchmark::DoNotOptimize(Frame.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -26,10 +26,10 @@ BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
 
 // A change of view copies the whole background, as the first composition after it would.
 void BM_CopyBackgroundToFrame(benchmark::State& state) {
-    const RgbImage background = MakeBackground(BackgroundKind::CurvesTilted);
-    CreateFrame(SceneSize, SceneSize, background);
+    const RgbImage background = makeBackground(BackgroundKind::CurvesTilted);
+    createFrame(SceneSize, SceneSize, background);
     for (auto _ : state) {
-        CopyBackgroundToFrame();
+        copyBackgroundToFrame();
         benchmark::DoNotOptimize(Frame.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -38,9 +38,9 @@ BENCHMARK(BM_CopyBackgroundToFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MakeBackground(benchmark::State& state) {
     const BackgroundKind kind = BackgroundKinds[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(NameOf(kind));
+    state.SetLabel(nameOf(kind));
     for (auto _ : state)
-        benchmark::DoNotOptimize(MakeBackground(kind));
+        benchmark::DoNotOptimize(makeBackground(kind));
 }
 BENCHMARK(BM_MakeBackground)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -31,20 +31,20 @@ std::int32_t trunc32(Extended value) {
 
 } // namespace
 
-double MjdAt(Extended simTime) {
+double mjdAt(Extended simTime) {
     return static_cast<double>(simTime / SecondsPerDay + ImpactEpoch);
 }
 
-std::int32_t DayNumberOfMjd(double mjd) {
+std::int32_t dayNumberOfMjd(double mjd) {
     const double jd = mjd + 2400000.5;
     return trunc32(static_cast<Extended>(jd) + 0.5L);
 }
 
-CalendarDate CalendarDateOfMjd(double mjd) {
-    return CalendarDateOfDayNumber(DayNumberOfMjd(mjd));
+CalendarDate calendarDateOfMjd(double mjd) {
+    return calendarDateOfDayNumber(dayNumberOfMjd(mjd));
 }
 
-CalendarDate CalendarDateOfDayNumber(std::int32_t Z) {
+CalendarDate calendarDateOfDayNumber(std::int32_t Z) {
     const std::int32_t alpha = trunc32((Z - 1867216.25L) / 36524.25L);
     const std::int32_t B = Z + 1 + alpha - trunc32(alpha / 4.0L) + 1524;
     const std::int32_t C = trunc32((B - 122.1L) / 365.25L);
@@ -56,7 +56,7 @@ CalendarDate CalendarDateOfDayNumber(std::int32_t Z) {
     return {day, E - 1, C - 4716};
 }
 
-std::string FormatGeneral(double value) {
+std::string formatGeneral(double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return formatInteger(static_cast<std::int64_t>(value));
     std::array<char, 32> buffer;
@@ -65,13 +65,13 @@ std::string FormatGeneral(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
-const DateTexts& DateTextsOf(double mjd) {
+const DateTexts& dateTextsOf(double mjd) {
     static std::int32_t lastDayNumber = -1;
     static DateTexts texts;
-    const std::int32_t dayNumber = DayNumberOfMjd(mjd);
+    const std::int32_t dayNumber = dayNumberOfMjd(mjd);
     if (dayNumber != lastDayNumber) {
-        const CalendarDate date = CalendarDateOfDayNumber(dayNumber);
-        texts = {FormatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
+        const CalendarDate date = calendarDateOfDayNumber(dayNumber);
+        texts = {formatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
         lastDayNumber = dayNumber;
     }
     return texts;
@@ -86,7 +86,7 @@ std::int64_t hourCount(Extended simTime) {
 
 } // namespace
 
-std::int64_t HourOfDay(Extended simTime) {
+std::int64_t hourOfDay(Extended simTime) {
     return hourCount(simTime) % 24;
 }
 
@@ -98,16 +98,16 @@ Extended readoutsSteadyUntil(Extended simTime) {
     const Extended nextHour = (hours + 1) * SecondsPerHour - EpochDayFraction * SecondsPerDay;
     const Extended until = nextHour - Margin;
     if (!(until > simTime) || hourCount(until) != hours ||
-        DayNumberOfMjd(MjdAt(until)) != DayNumberOfMjd(MjdAt(simTime)))
+        dayNumberOfMjd(mjdAt(until)) != dayNumberOfMjd(mjdAt(simTime)))
         return simTime;
     return until;
 }
 
-const std::string& HourText(Extended simTime) {
+const std::string& hourText(Extended simTime) {
     static constexpr std::string_view prefix = " Stunden:  ";
     static std::int64_t lastHour = -1;
     static std::string text;
-    const std::int64_t hour = HourOfDay(simTime);
+    const std::int64_t hour = hourOfDay(simTime);
     if (hour != lastHour) {
         std::array<char, 32> buffer;
         prefix.copy(buffer.data(), prefix.size());

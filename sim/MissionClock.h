@@ -17,7 +17,7 @@ inline constexpr const char* ImpactHourText = " Stunden:  23"; // the hour reado
 
 // The MJD of a simulated time, formed in extended precision and handed on as a double:
 //   MJD = simTime / 86400 + 59848.96806
-double MjdAt(Extended simTime);
+double mjdAt(Extended simTime);
 
 struct CalendarDate {
     double day; // day of the month; integral, but kept as the float the conversion yields
@@ -28,14 +28,14 @@ struct CalendarDate {
 
 // The Julian Day Number of the civil day (from 0 h UTC) holding an instant given as MJD:
 //   JD = MJD + 2400000.5 (a double),  Z = trunc(JD + 0.5)
-std::int32_t DayNumberOfMjd(double mjd);
+std::int32_t dayNumberOfMjd(double mjd);
 
 // Gregorian calendar date of a Julian Day Number: the conversion of Meeus, "Astronomical
 // Algorithms", chapter 7, with the Gregorian correction always applied.
-CalendarDate CalendarDateOfDayNumber(std::int32_t Z);
+CalendarDate calendarDateOfDayNumber(std::int32_t Z);
 
 // Gregorian calendar date of an instant given as MJD.
-CalendarDate CalendarDateOfMjd(double mjd);
+CalendarDate calendarDateOfMjd(double mjd);
 
 // The three texts of the date fields: day, month, year ("26", "9", "2022").
 struct DateTexts {
@@ -46,11 +46,11 @@ struct DateTexts {
 };
 // The date changes once a simulated day while the run asks for it at every step, so the texts of
 // the last day number are kept: the reference stays valid until the next call.
-const DateTexts& DateTextsOf(double mjd);
+const DateTexts& dateTextsOf(double mjd);
 
 // Hour of day, UTC, 0..23:  trunc((simTime / 86400 + 0.96806) * 24) mod 24.
 // Because 0.96806 is the epoch's day fraction, hour and date turn over together at midnight.
-std::int64_t HourOfDay(Extended simTime);
+std::int64_t hourOfDay(Extended simTime);
 
 // A time t >= simTime up to which the readouts cannot change: every time in [simTime, t] has the
 // day number and the hour (before the mod 24) of simTime, so the same date and hour texts. Both are
@@ -61,8 +61,8 @@ Extended readoutsSteadyUntil(Extended simTime);
 
 // " Stunden:  " followed by the hour without leading zero. The text of the last hour is kept; the
 // reference stays valid until the next call.
-const std::string& HourText(Extended simTime);
+const std::string& hourText(Extended simTime);
 
 // A double as general floating-point text: integral values without decimals ("26"),
 // others with up to 15 significant digits.
-std::string FormatGeneral(double value);
+std::string formatGeneral(double value);

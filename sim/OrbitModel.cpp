@@ -87,14 +87,14 @@ StepResult stepResult(const OrbitState& orbit, Extended timeStep, const CarriedC
 
 } // namespace
 
-OrbitElements SetUpElements() {
+OrbitElements setUpElements() {
     const Extended a1 = power(PreImpactRadicand, CubeRootExponent);
     const Extended a2 = power(PostImpactRadicand, CubeRootExponent);
     return {a1, a2, (a1 - a2) / a2};
 }
 
 void SetUpOrbits() {
-    const OrbitElements elements = SetUpElements();
+    const OrbitElements elements = setUpElements();
     PreImpactOrbit.a = elements.a1;
     PostImpactOrbit.a = elements.a2;
     PreImpactOrbit.e = 0.0L;
@@ -124,7 +124,7 @@ Extended tiltFactorOf(std::int32_t tilt) {
     return sinCos(tilt * Pi / 180.0L).sin;
 }
 
-Extended TiltFactor(std::int32_t tilt) {
+Extended keptTiltFactor(std::int32_t tilt) {
     // The tilt changes only when the user picks the other view, so the last sine is kept:
     // it saves one sine per projection, two per step.
     static std::int32_t lastTilt = 0;
@@ -157,7 +157,7 @@ ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended s
 }
 
 ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extended scale) {
-    return projectPoint(r, memoSinCos(phi), TiltFactor(tilt), scale);
+    return projectPoint(r, memoSinCos(phi), keptTiltFactor(tilt), scale);
 }
 
 ScreenPointPair stepAndProjectPair(OrbitState& first, OrbitState& second, Extended timeStep,
@@ -168,7 +168,7 @@ ScreenPointPair stepAndProjectPair(OrbitState& first, OrbitState& second, Extend
     const StepResult b = stepResult(second, timeStep, carriedCos[1]);
     const SinCos scA = sinCos(a.phi);
     const SinCos scB = sinCos(b.phi);
-    const Extended factor = TiltFactor(tilt);
+    const Extended factor = keptTiltFactor(tilt);
     // Only an ellipse needs the cosine again at its next step.
     if (first.e != 0.0L)
         carriedCos[0] = {a.phi, scA.cos};

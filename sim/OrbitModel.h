@@ -62,7 +62,7 @@ struct OrbitElements {
     Extended a2; // post-impact semi-major axis [m]
     Extended e2; // post-impact eccentricity [1]
 };
-OrbitElements SetUpElements();
+OrbitElements setUpElements();
 
 // Puts both orbits back to the impact instant: a = X^(1/3) for each radicand X, e2 = (a1 - a2) /
 // a2, phi = -pi for both, SimTime = 0. Recomputed at every set-up.
@@ -85,13 +85,13 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
                             Extended scale = MarkerScale);
 
 // sin(tilt * pi / 180) for a view tilt in degrees.
-Extended TiltFactor(std::int32_t tilt);
+Extended keptTiltFactor(std::int32_t tilt);
 
 // The pieces of OrbitRadius and ProjectToScreen for a caller that already holds sin and cos of
 // the angle. Pure, with no memo, so they may run on any thread; with the values sinCos gives they
 // give the same bits as OrbitRadius and ProjectToScreen.
 //   conicRadius:  r = (1 - e^2) * a / (1 + e * cos(phi))
-//   tiltFactorOf: sin(tilt * pi / 180), without TiltFactor's memo
+//   tiltFactorOf: sin(tilt * pi / 180), without keptTiltFactor's memo
 //   projectPoint: ProjectToScreen with sin(tilt) given as `tiltFactor`
 Extended conicRadius(Extended a, Extended e, Extended cosPhi);
 Extended tiltFactorOf(std::int32_t tilt);

@@ -50,14 +50,14 @@ double marginInPixel(ScreenPosition position, ScreenPoint pixel) {
 
 // Sets every path pixel that does not lie behind the primary to the curve's colour.
 void drawCurve(RgbImage& image, const OrbitCurve& curve) {
-    for (const ScreenPoint p : CurvePath(curve))
-        if (!BehindPrimary(p.x, p.y))
+    for (const ScreenPoint p : curvePath(curve))
+        if (!behindPrimary(p.x, p.y))
             image.set(p.x, p.y, curve.colour);
 }
 
 } // namespace
 
-const char* NameOf(BackgroundKind kind) {
+const char* nameOf(BackgroundKind kind) {
     switch (kind) {
     case BackgroundKind::CurvesFaceOn:
         return "CurvesFaceOn";
@@ -69,18 +69,18 @@ const char* NameOf(BackgroundKind kind) {
     return "";
 }
 
-bool InDisc(int x, int y) {
+bool inDisc(int x, int y) {
     const int k = std::abs(y - Centre);
     return k <= DiscRadius && std::abs(x - Centre) <= DiscHalfWidth[k];
 }
 
-bool OnDiscOutline(int x, int y) {
-    return InDisc(x, y) &&
-           !(InDisc(x - 1, y) && InDisc(x + 1, y) && InDisc(x, y - 1) && InDisc(x, y + 1));
+bool onDiscOutline(int x, int y) {
+    return inDisc(x, y) &&
+           !(inDisc(x - 1, y) && inDisc(x + 1, y) && inDisc(x, y - 1) && inDisc(x, y + 1));
 }
 
-std::vector<OrbitCurve> CurvesOf(BackgroundKind kind) {
-    const OrbitElements elements = SetUpElements();
+std::vector<OrbitCurve> curvesOf(BackgroundKind kind) {
+    const OrbitElements elements = setUpElements();
     switch (kind) {
     case BackgroundKind::CurvesFaceOn: {
         // The angle the pre-impact moon covers in one post-impact period T2: both curves are the
@@ -98,7 +98,7 @@ std::vector<OrbitCurve> CurvesOf(BackgroundKind kind) {
     return {};
 }
 
-std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve) {
+std::vector<ScreenPoint> curvePath(const OrbitCurve& curve) {
     // Equal steps of at most CurveAngleStep; std::lerp hits the end angle exactly at t = 1.
     const Extended span = curve.endAngle - StartAngle;
     const long steps = std::max(1L, static_cast<long>(extCeil(span / CurveAngleStep)));
@@ -125,7 +125,7 @@ std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve) {
     return path;
 }
 
-RgbImage MakeBackground(BackgroundKind kind) {
+RgbImage makeBackground(BackgroundKind kind) {
     RgbImage image(SceneSize, SceneSize, White);
 
     // Face-on the outline pixels keep the fill colour, so that the disc shows no outline there.
@@ -134,10 +134,10 @@ RgbImage MakeBackground(BackgroundKind kind) {
         const int y = Centre + k;
         const int w = DiscHalfWidth[std::abs(k)];
         for (int x = Centre - w; x <= Centre + w; ++x)
-            image.set(x, y, outlined && OnDiscOutline(x, y) ? OutlineBlack : DiscGrey);
+            image.set(x, y, outlined && onDiscOutline(x, y) ? OutlineBlack : DiscGrey);
     }
 
-    const std::vector<OrbitCurve> curves = CurvesOf(kind);
+    const std::vector<OrbitCurve> curves = curvesOf(kind);
     for (const OrbitCurve& curve : curves)
         drawCurve(image, curve);
     if (kind == BackgroundKind::CurvesFaceOn) {

@@ -22,16 +22,16 @@ inline constexpr std::array<BackgroundKind, 3> BackgroundKinds = {
     BackgroundKind::CurvesFaceOn, BackgroundKind::DiscOnly, BackgroundKind::CurvesTilted};
 
 // "CurvesFaceOn", "DiscOnly", "CurvesTilted": for file names and test names.
-const char* NameOf(BackgroundKind kind);
+const char* nameOf(BackgroundKind kind);
 
 // Generates one background. Pure; takes the orbit elements from the orbit model's set-up values.
-RgbImage MakeBackground(BackgroundKind kind);
+RgbImage makeBackground(BackgroundKind kind);
 
 // The primary's radius in the picture [pixel]; its centre is (PictureCentre, PictureCentre).
 inline constexpr int DiscRadius = 80; // rows 240..400
 
 // Within 80 pixels of the primary's centre: (x - 320)^2 + (y - 320)^2 <= 6400.
-constexpr bool WithinPrimaryRadius(int x, int y) {
+constexpr bool withinPrimaryRadius(int x, int y) {
     return (x - PictureCentre) * (x - PictureCentre) + (y - PictureCentre) * (y - PictureCentre) <=
            DiscRadius * DiscRadius;
 }
@@ -40,8 +40,8 @@ constexpr bool WithinPrimaryRadius(int x, int y) {
 //   x < 320 and (x - 320)^2 + (y - 320)^2 <= 6400.
 // Orbit curve pixels are hidden there. A marker ring applies the same test with its centre's x and
 // the distance of its outer point (DrawMoon).
-constexpr bool BehindPrimary(int x, int y) {
-    return x < PictureCentre && WithinPrimaryRadius(x, y);
+constexpr bool behindPrimary(int x, int y) {
+    return x < PictureCentre && withinPrimaryRadius(x, y);
 }
 
 // --- The primary's disc ---
@@ -49,11 +49,11 @@ constexpr bool BehindPrimary(int x, int y) {
 // The disc is 161 rows of pixels: row 320 + k and row 320 - k cover x = 320 - w(k) .. 320 + w(k)
 // for k = 0..80. It holds every pixel within squared distance 6400 of (320, 320) plus 120 rim
 // pixels just beyond (squared distance 6401..6437): 20,201 pixels, symmetric about both axes.
-bool InDisc(int x, int y);
+bool inDisc(int x, int y);
 
 // The outline: the disc pixels with at least one of their four side neighbours outside the disc,
 // a line one pixel wide (452 pixels).
-bool OnDiscOutline(int x, int y);
+bool onDiscOutline(int x, int y);
 
 // --- The orbit curves ---
 
@@ -74,8 +74,8 @@ struct OrbitCurve {
 };
 
 // The curves of one background in drawing order (later ones cover earlier ones); none for DiscOnly.
-std::vector<OrbitCurve> CurvesOf(BackgroundKind kind);
+std::vector<OrbitCurve> curvesOf(BackgroundKind kind);
 
 // The pixels the curve's path passes through, in path order, with immediate repeats dropped and
 // hidden pixels included: the conic r = (1 - e^2) * a / (1 + e * cos(phi)) projected at CurveScale.
-std::vector<ScreenPoint> CurvePath(const OrbitCurve& curve);
+std::vector<ScreenPoint> curvePath(const OrbitCurve& curve);

@@ -89,13 +89,13 @@ void restoreUnderMarkers() {
 
 } // namespace
 
-void CreateFrame(int width, int height, const RgbImage& background) {
+void createFrame(int width, int height, const RgbImage& background) {
     Frame = RgbImage(width, height);
     Background = &background;
-    CopyBackgroundToFrame();
+    copyBackgroundToFrame();
 }
 
-BackgroundChoice ChooseBackground(bool curvesShown, bool tilted) {
+BackgroundChoice chooseBackground(bool curvesShown, bool tilted) {
     if (curvesShown && !tilted)
         return {BackgroundKind::CurvesFaceOn, FaceOnTilt};
     if (!curvesShown && !tilted)
@@ -105,7 +105,7 @@ BackgroundChoice ChooseBackground(bool curvesShown, bool tilted) {
     return {BackgroundKind::DiscOnly, TiltedTilt};
 }
 
-void CopyBackgroundToFrame() {
+void copyBackgroundToFrame() {
     contents = {};
     if (Background == nullptr)
         return;
@@ -121,7 +121,7 @@ void CopyBackgroundToFrame() {
     }
 }
 
-const std::vector<RingStep>& MarkerRing() {
+const std::vector<RingStep>& markerRing() {
     static const std::vector<RingStep> ring = computeMarkerRing();
     return ring;
 }
@@ -136,21 +136,21 @@ void DrawMoon(ScreenPoint centre, Pixel colour) {
     // Only a moon left of the centre is behind the primary (in the tilted view). The outer point
     // decides for both pixels of an angle, so the hidden stretch of the ring ends squarely.
     const bool leftOfPrimary = centre.x < PictureCentre;
-    for (const RingStep& step : MarkerRing()) {
+    for (const RingStep& step : markerRing()) {
         const int xo = centre.x + step.outer.x;
         const int yo = centre.y + step.outer.y;
-        const Pixel c = leftOfPrimary && WithinPrimaryRadius(xo, yo) ? DiscGrey : colour;
+        const Pixel c = leftOfPrimary && withinPrimaryRadius(xo, yo) ? DiscGrey : colour;
         setFramePixel(xo, yo, c);
         setFramePixel(centre.x + step.inner.x, centre.y + step.inner.y, c);
     }
 }
 
-void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
+void composeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
                   ScreenPoint postImpact) {
     if (contents.restorable())
         restoreUnderMarkers();
     else
-        CopyBackgroundToFrame();
+        copyBackgroundToFrame();
     if (drawPreImpact)
         DrawMoon(preImpact, PreImpactBlue);
     // Drawn last, so red lies over blue where the two rings overlap.
@@ -159,7 +159,7 @@ void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact
     PresentFrame();
 }
 
-void SetPresentHook(PresentHook hook) {
+void setPresentHook(PresentHook hook) {
     presentHook = hook;
 }
 

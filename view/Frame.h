@@ -17,8 +17,8 @@ extern const RgbImage* Background;
 
 // Creates Frame with the given size, makes `background` the Background and copies it into Frame.
 // Presents nothing. Frame's pixel buffer is allocated here and never again: a view that wraps
-// Frame.pixels.data() without copying stays valid until the next CreateFrame.
-void CreateFrame(int width, int height, const RgbImage& background);
+// Frame.pixels.data() without copying stays valid until the next createFrame.
+void createFrame(int width, int height, const RgbImage& background);
 
 // Which picture and view tilt the two option groups select:
 //   curves shown | tilted | picture       | Tilt
@@ -31,15 +31,15 @@ struct BackgroundChoice {
     std::int32_t tilt; // [degrees]
     friend bool operator==(BackgroundChoice, BackgroundChoice) = default;
 };
-BackgroundChoice ChooseBackground(bool curvesShown, bool tilted);
+BackgroundChoice chooseBackground(bool curvesShown, bool tilted);
 
 // Copies *Background into Frame at (0, 0), overwriting all of it (both are 640x640; a picture of
 // another size would be clipped to Frame, as a canvas draws it). Does nothing without a Background.
-void CopyBackgroundToFrame();
+void copyBackgroundToFrame();
 
 // Draws one moon marker into Frame: a ring two pixels wide (radii 14 and 13 pixels) about `centre`,
 // hidden (painted DiscGrey) where its outer point lies behind the primary. The ring's pixels are
-// written in MarkerRing() order, outer then inner pixel of each angle; a pixel outside Frame is
+// written in markerRing() order, outer then inner pixel of each angle; a pixel outside Frame is
 // never written.
 void DrawMoon(ScreenPoint centre, Pixel colour);
 
@@ -55,14 +55,14 @@ struct RingStep {
 // The ring in drawing order: s = 0, 0.02, ..., 6.28 (315 angles, 630 writes on 181 distinct
 // pixels), starting straight below the centre and running counter-clockwise on the screen. Computed
 // once.
-const std::vector<RingStep>& MarkerRing();
+const std::vector<RingStep>& markerRing();
 
 // A composition: the background, then the blue pre-impact marker, then the red post-impact marker
 // over it (each only if asked for), then PresentFrame.
-void ComposeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
+void composeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact,
                   ScreenPoint postImpact);
 
 // Shows Frame on the screen. The window installs the hook; without one this does nothing.
 using PresentHook = void (*)();
-void SetPresentHook(PresentHook hook);
+void setPresentHook(PresentHook hook);
 void PresentFrame();

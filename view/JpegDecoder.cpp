@@ -99,7 +99,7 @@ bool runDecoder(jpeg_decompress_struct& cinfo, ErrorManager& manager, const unsi
         if (!DecodesInPlace) {
             for (int x = 0; x < width; ++x) {
                 const JSAMPLE* rgb = &rgbRow[static_cast<std::size_t>(x) * 3];
-                row[x] = Rgb(rgb[0], rgb[1], rgb[2]);
+                row[x] = rgbPixel(rgb[0], rgb[1], rgb[2]);
             }
         }
     }
@@ -107,7 +107,7 @@ bool runDecoder(jpeg_decompress_struct& cinfo, ErrorManager& manager, const unsi
     return true;
 }
 
-// Frees everything libjpeg allocated, on every way out of DecodeJpeg (a std::bad_alloc from the
+// Frees everything libjpeg allocated, on every way out of decodeJpeg (a std::bad_alloc from the
 // pixel buffer included). Safe on a struct that jpeg_create_decompress never reached.
 struct DecompressorGuard {
     jpeg_decompress_struct& cinfo;
@@ -116,7 +116,7 @@ struct DecompressorGuard {
 
 } // namespace
 
-JpegDecodeResult DecodeJpeg(const unsigned char* data, std::size_t size) {
+JpegDecodeResult decodeJpeg(const unsigned char* data, std::size_t size) {
     ErrorManager manager{};
     jpeg_decompress_struct cinfo{};
     cinfo.err = jpeg_std_error(&manager.base);

@@ -13,4 +13,4 @@ struct JpegDecodeResult {
 };
 
 // Decodes a JPEG held in memory. Never ends the process: libjpeg's errors come back in `error`.
-JpegDecodeResult DecodeJpeg(const unsigned char* data, std::size_t size);
+JpegDecodeResult decodeJpeg(const unsigned char* data, std::size_t size);

@@ -10,17 +10,17 @@
 
 using Pixel = std::uint32_t;
 
-constexpr Pixel Rgb(int r, int g, int b) {
+constexpr Pixel rgbPixel(int r, int g, int b) {
     return 0xFF000000u | (static_cast<Pixel>(r) << 16) | (static_cast<Pixel>(g) << 8) |
            static_cast<Pixel>(b);
 }
-constexpr int RedOf(Pixel p) {
+constexpr int redOf(Pixel p) {
     return static_cast<int>((p >> 16) & 0xFF);
 }
-constexpr int GreenOf(Pixel p) {
+constexpr int greenOf(Pixel p) {
     return static_cast<int>((p >> 8) & 0xFF);
 }
-constexpr int BlueOf(Pixel p) {
+constexpr int blueOf(Pixel p) {
     return static_cast<int>(p & 0xFF);
 }
 
@@ -30,7 +30,7 @@ struct RgbImage {
     std::vector<Pixel> pixels; // width * height values, top row first
 
     RgbImage() = default;
-    RgbImage(int w, int h, Pixel fill = Rgb(255, 255, 255))
+    RgbImage(int w, int h, Pixel fill = rgbPixel(255, 255, 255))
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -43,9 +43,10 @@ struct RgbImage {
 };
 
 // The scene's colours.
-inline constexpr Pixel White = Rgb(255, 255, 255);
-inline constexpr Pixel EdgeGrey = Rgb(160, 160, 160);  // right and bottom edge lines
-inline constexpr Pixel DiscGrey = Rgb(122, 122, 122);  // the primary's fill; hidden marker pixels
-inline constexpr Pixel OutlineBlack = Rgb(1, 1, 1);    // the primary's outline
-inline constexpr Pixel PreImpactBlue = Rgb(0, 0, 255); // moon and orbit before the impact
-inline constexpr Pixel PostImpactRed = Rgb(255, 0, 0); // moon and orbit after the impact
+inline constexpr Pixel White = rgbPixel(255, 255, 255);
+inline constexpr Pixel EdgeGrey = rgbPixel(160, 160, 160); // right and bottom edge lines
+inline constexpr Pixel DiscGrey =
+    rgbPixel(122, 122, 122);                             // the primary's fill; hidden marker pixels
+inline constexpr Pixel OutlineBlack = rgbPixel(1, 1, 1); // the primary's outline
+inline constexpr Pixel PreImpactBlue = rgbPixel(0, 0, 255); // moon and orbit before the impact
+inline constexpr Pixel PostImpactRed = rgbPixel(255, 0, 0); // moon and orbit after the impact

@@ -27,7 +27,7 @@ constexpr Naming Namings[] = {
     {"Image1",        "Hintergrund mit Bahnkurven",  "Vorlage der Ansicht, von ihr verdeckt"},
     {"Image2",        "Hintergrund ohne Bahnkurven", "Vorlage der Ansicht, von ihr verdeckt"},
     {"Image4",        "Hintergrund mit gekippten Bahnkurven", "Vorlage der Ansicht, von ihr verdeckt"},
-    {"PaintBox1",     "Quorvath und Velkara",        nullptr}, // described by DescribeView
+    {"PaintBox1",     "Quorvath und Velkara",        nullptr}, // described by describeView
     {"Panel2",        "Steuerung",                   nullptr},
     {"Button1",       "Start",                       "Startet die Simulation im Augenblick des Einschlags"},
     {"Button4",       "Weiter",                      "Setzt die angehaltene Simulation fort"},
@@ -81,7 +81,7 @@ constexpr struct {
 
 // Qt would report the panels as borders and the picture boxes and the drawing area as plain
 // widgets; they are groups and graphics.
-QAccessibleInterface* RoleOf(const QString& className, QObject* object) {
+QAccessibleInterface* roleOf(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
@@ -94,7 +94,8 @@ QAccessibleInterface* RoleOf(const QString& className, QObject* object) {
 
 // What the view shows with the given options, in German. The markers follow the check boxes from
 // the next composition on; Reset always draws both.
-QString ViewDescription(bool curvesShown, bool tilted, bool preImpactShown, bool postImpactShown) {
+QString viewDescriptionFor(bool curvesShown, bool tilted, bool preImpactShown,
+                           bool postImpactShown) {
     QString text = QStringLiteral("Der Asteroid Quorvath als graue Scheibe in der Mitte, ");
     text += tilted ? QStringLiteral("die Bahnebene seines Mondes Velkara um 78 Grad gekippt. ")
                    : QStringLiteral("senkrecht von oben auf die Bahnebene seines Mondes Velkara "
@@ -117,18 +118,18 @@ QString ViewDescription(bool curvesShown, bool tilted, bool preImpactShown, bool
     return text;
 }
 
-void DescribeView(const TForm1& form) {
+void describeView(const TForm1& form) {
     const QString text =
-        ViewDescription(form.RadioButton1->isChecked(), form.RadioButton4->isChecked(),
-                        form.CheckBox1->isChecked(), form.CheckBox2->isChecked());
+        viewDescriptionFor(form.RadioButton1->isChecked(), form.RadioButton4->isChecked(),
+                           form.CheckBox1->isChecked(), form.CheckBox2->isChecked());
     if (form.PaintBox1->accessibleDescription() != text)
         form.PaintBox1->setAccessibleDescription(text);
 }
 
 } // namespace
 
-void DescribeForAssistiveTechnology(TForm1& form) {
-    static const bool rolesInstalled = (QAccessible::installFactory(&RoleOf), true);
+void describeForAssistiveTechnology(TForm1& form) {
+    static const bool rolesInstalled = (QAccessible::installFactory(&roleOf), true);
     (void)rolesInstalled;
 
     for (const Naming& naming : Namings) {
@@ -143,11 +144,11 @@ void DescribeForAssistiveTechnology(TForm1& form) {
             ->setBuddy(form.findChild<QWidget*>(QString::fromUtf8(pair.field)));
 
     // Each option group's state shows in one of its buttons, which toggles with every change.
-    DescribeView(form);
+    describeView(form);
     for (QAbstractButton* option : {static_cast<QAbstractButton*>(form.RadioButton1),
                                     static_cast<QAbstractButton*>(form.RadioButton3),
                                     static_cast<QAbstractButton*>(form.CheckBox1),
                                     static_cast<QAbstractButton*>(form.CheckBox2)})
         QObject::connect(option, &QAbstractButton::toggled, form.PaintBox1,
-                         [&form] { DescribeView(form); });
+                         [&form] { describeView(form); });
 }

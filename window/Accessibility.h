@@ -10,4 +10,4 @@ class TForm1;
 // Names and describes the window's components and follows the option groups and the check boxes
 // with the view's description. Called once, when all components exist. The view's description
 // changes only with the options, never with a step of the run.
-void DescribeForAssistiveTechnology(TForm1& form);
+void describeForAssistiveTechnology(TForm1& form);

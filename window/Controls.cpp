@@ -46,7 +46,7 @@ constexpr int EdgeWidth = 1;
 
 } // namespace
 
-QFont FontOf(FontKey key) {
+QFont fontOf(FontKey key) {
     QFont font(QStringLiteral("Liberation Sans"));
     const bool small = key == FontKey::None || key == FontKey::Window;
     font.setPixelSize(small ? WindowFontPixels : LargeFontPixels);
@@ -54,17 +54,17 @@ QFont FontOf(FontKey key) {
     return font;
 }
 
-void ApplyFont(QWidget* widget, FontKey key) {
+void applyFont(QWidget* widget, FontKey key) {
     if (key == FontKey::None)
         return;
-    widget->setFont(FontOf(key));
+    widget->setFont(fontOf(key));
     const bool white = key == FontKey::Heading || key == FontKey::Option;
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
     widget->setPalette(palette);
 }
 
-void TabStopWhileChecked(QAbstractButton* button) {
+void tabStopWhileChecked(QAbstractButton* button) {
     const auto follow = [button](bool checked) {
         button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
     };
@@ -72,23 +72,23 @@ void TabStopWhileChecked(QAbstractButton* button) {
     QObject::connect(button, &QAbstractButton::toggled, button, follow);
 }
 
-void ArrowKeysAlongTheBar(QAbstractSlider* slider) {
+void arrowKeysAlongTheBar(QAbstractSlider* slider) {
     slider->installEventFilter(new ArrowKeysFilter(slider));
 }
 
-QImage WrapPixels(const RgbImage& image) {
+QImage wrapPixels(const RgbImage& image) {
     // The pixels are 0xFFRRGGBB words, exactly what Format_RGB32 reads.
     return QImage(image.bytes(), image.width, image.height, image.bytesPerLine(),
                   QImage::Format_RGB32);
 }
 
-void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
+void drawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
     // A target rectangle of image size / ratio layout units undoes the painter's scaling. Tagging
     // the image with the ratio instead would do the same, but would first copy the pixels, which
     // the wrapper only borrows read-only. At a ratio of 2 Qt copies the pixels straight across.
     const QRectF source(0, 0, image.width, image.height);
     const QRectF target(0, 0, image.width / ratio, image.height / ratio);
-    painter.drawImage(target, WrapPixels(image), source);
+    painter.drawImage(target, wrapPixels(image), source);
 }
 
 // --- Panel ---
@@ -136,13 +136,13 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         return;
     QPainter painter(this);
     if (mapping_ == PixelMapping::DevicePixels) {
-        DrawPixelForPixel(painter, shown, devicePixelRatioF());
+        drawPixelForPixel(painter, shown, devicePixelRatioF());
         return;
     }
     // In layout units. Without the smooth-transform hint a scaled display repeats each pixel
     // instead of blurring it.
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), WrapPixels(shown), area);
+    painter.drawImage(area.topLeft(), wrapPixels(shown), area);
 }
 
 // --- PaintBox ---
@@ -163,7 +163,7 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     // beyond the frame; that sliver shows the view's colour.
     if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size()))
         painter.fillRect(event->rect(), ViewColour);
-    DrawPixelForPixel(painter, Frame, ratio);
+    drawPixelForPixel(painter, Frame, ratio);
 }
 
 // --- EditField ---

@@ -29,20 +29,20 @@ inline const QColor ViewColour{255, 255, 255};
 
 // The window's fonts (FontKey) as Qt fonts: the face "Liberation Sans" at the key's fixed pixel
 // size; FontKey::None gives the window's own font.
-QFont FontOf(FontKey key);
+QFont fontOf(FontKey key);
 // Gives `widget` the font and its text colour; children without a font of their own inherit both.
 // FontKey::None leaves the widget with whatever it inherits.
-void ApplyFont(QWidget* widget, FontKey key);
+void applyFont(QWidget* widget, FontKey key);
 
 // Makes a radio button a tab stop only while it is selected, so that Tab enters an option group
 // at its selected button and leaves it with the next Tab; the arrow keys move within the group.
-void TabStopWhileChecked(QAbstractButton* button);
+void tabStopWhileChecked(QAbstractButton* button);
 
 // Makes the left and right arrow keys move a horizontal slider along its drawing: right towards
 // the maximum, left towards the minimum. Qt's scroll bar inverts its controls, which is right for
 // every other key and the wheel (up and Page Up towards the minimum, as on a vertical bar) but
 // turns the horizontal arrows round; only those two are taken over.
-void ArrowKeysAlongTheBar(QAbstractSlider* slider);
+void arrowKeysAlongTheBar(QAbstractSlider* slider);
 
 // A panel: a plain coloured area with a raised bevel one pixel wide along its edge and no caption.
 class Panel : public QFrame {
@@ -122,9 +122,9 @@ class EditField : public QLineEdit {
 public:
     explicit EditField(QWidget* parent);
 
-    // The text last written through SetText while the field still shows it, else null. The run
-    // writes every readout at every step; comparing with this copy spares asking the field for its
-    // text, which hands out a reference-counted string (two atomic operations) each time.
+    // The text last written through setTextIfChanged while the field still shows it, else null. The
+    // run writes every readout at every step; comparing with this copy spares asking the field for
+    // its text, which hands out a reference-counted string (two atomic operations) each time.
     const std::string* knownText() const { return known_ ? &knownText_ : nullptr; }
     void setKnownText(std::string_view text);
     // How often the text has changed, by any means, since the field was made.
@@ -140,8 +140,8 @@ private:
 };
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.
-QImage WrapPixels(const RgbImage& image);
+QImage wrapPixels(const RgbImage& image);
 
 // Draws `image` with its top-left corner at the painter's origin, one image pixel to one device
 // pixel of a widget with `ratio` device pixels per layout unit.
-void DrawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio);
+void drawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio);

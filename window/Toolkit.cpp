@@ -14,7 +14,7 @@
 
 bool TerminateRequested = false;
 
-void SetText(QLineEdit* edit, std::string_view text) {
+void setTextIfChanged(QLineEdit* edit, std::string_view text) {
     // text() hands out a shared copy and the comparison with a Latin-1 view allocates nothing.
     const QLatin1StringView wanted(text.data(), static_cast<qsizetype>(text.size()));
     if (edit->text() == wanted)
@@ -22,21 +22,21 @@ void SetText(QLineEdit* edit, std::string_view text) {
     edit->setText(QString(wanted));
 }
 
-void SetText(EditField* edit, std::string_view text) {
+void setTextIfChanged(EditField* edit, std::string_view text) {
     if (const std::string* known = edit->knownText(); known != nullptr && *known == text)
         return;
-    SetText(static_cast<QLineEdit*>(edit), text);
+    setTextIfChanged(static_cast<QLineEdit*>(edit), text);
     edit->setKnownText(text);
 }
 
-void SetVisible(QWidget* widget, bool visible) {
+void setVisibleIfChanged(QWidget* widget, bool visible) {
     // isHidden() is the widget's own state; isVisible() would also depend on its ancestors.
     if (widget->isHidden() == !visible)
         return;
     widget->setVisible(visible);
 }
 
-void LoadToolkitTranslations() {
+void loadToolkitTranslations() {
     // German whatever the desktop's language: every text of the window is German. Where the
     // translations are not installed, the toolkit keeps its English texts.
     static bool loaded = false;
@@ -56,7 +56,7 @@ void ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void WaitMessages() {
+void waitMessages() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

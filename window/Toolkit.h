@@ -13,18 +13,18 @@ class QWidget;
 // four readouts on every step, so an unchanged text must cost no more than the comparison; and
 // setting the same text again would still clear the selection, move the cursor to the end and drop
 // the undo history of a field the user is typing in.
-void SetText(QLineEdit* edit, std::string_view text);
+void setTextIfChanged(QLineEdit* edit, std::string_view text);
 // The same for the window's own edit fields, which remember what they were last given: an
 // unchanged readout then costs one comparison of short strings.
-void SetText(EditField* edit, std::string_view text);
+void setTextIfChanged(EditField* edit, std::string_view text);
 
 // Shows or hides `widget` unless it already is in that state.
-void SetVisible(QWidget* widget, bool visible);
+void setVisibleIfChanged(QWidget* widget, bool visible);
 
 // Loads Qt's own German texts (its translations from the system's Qt installation), so that what
 // the toolkit itself shows, such as the edit fields' context menu, is in the window's language.
 // Call once the application object exists.
-void LoadToolkitTranslations();
+void loadToolkitTranslations();
 
 // Handles every event pending for the program (input, repaints, timers, close requests) and returns
 // when none is left. Handlers run nested inside it.
@@ -32,7 +32,7 @@ void ProcessMessages();
 
 // Waits until at least one event arrives and handles it with everything else pending. The paused
 // run loop calls this instead of ProcessMessages so that it sleeps instead of spinning a core.
-void WaitMessages();
+void waitMessages();
 
 // The program's terminate request. Closing the main window sets it and asks the application to
 // quit; a quit request only takes effect once the application's event loop runs, so start-up reads

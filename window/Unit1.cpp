@@ -84,14 +84,14 @@ const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
 
-QString ToQString(std::string_view utf8) {
+QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
 // where 129 were laid out; its panel has room for it).
-int WidenedToCaption(const QWidget* option, int laidOutWidth) {
+int widenedToCaption(const QWidget* option, int laidOutWidth) {
     return std::max(laidOutWidth, option->sizeHint().width());
 }
 
@@ -106,28 +106,28 @@ struct SideWorkResults {
 };
 SideWorkResults SideWork;
 
-RgbImage DecodeInfoPage() {
-    return DecodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
+RgbImage decodeInfoPage() {
+    return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
 }
 
-RgbImage MakeCurvesFaceOn() {
-    return MakeBackground(BackgroundKind::CurvesFaceOn);
+RgbImage makeCurvesFaceOn() {
+    return makeBackground(BackgroundKind::CurvesFaceOn);
 }
-RgbImage MakeCurvesTilted() {
-    return MakeBackground(BackgroundKind::CurvesTilted);
+RgbImage makeCurvesTilted() {
+    return makeBackground(BackgroundKind::CurvesTilted);
 }
-RgbImage MakeDiscOnly() {
-    return MakeBackground(BackgroundKind::DiscOnly);
+RgbImage makeDiscOnly() {
+    return makeBackground(BackgroundKind::DiscOnly);
 }
 
-QImage ReadIcon() {
+QImage readIcon() {
     // Read as an ICO by the toolkit's image-format plugin.
     QImageReader icon(IconResource, "ico");
     return icon.read();
 }
 
 // A picture from the side work, or made here if there is none to take.
-std::future<RgbImage> Pending(std::future<RgbImage>& made, RgbImage (*make)()) {
+std::future<RgbImage> pendingPicture(std::future<RgbImage>& made, RgbImage (*make)()) {
     if (made.valid())
         return std::move(made);
     std::promise<RgbImage> here;
@@ -135,56 +135,56 @@ std::future<RgbImage> Pending(std::future<RgbImage>& made, RgbImage (*make)()) {
     return here.get_future();
 }
 
-PictureBox* MakePictureBox(QWidget* parent, std::string_view name) {
+PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, Pending(SideWork.infoPage, DecodeInfoPage));
+        return new PictureBox(parent, pendingPicture(SideWork.infoPage, decodeInfoPage));
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures) {
         if (box != name)
             continue;
         switch (picture) {
         case BackgroundKind::CurvesFaceOn:
-            return new PictureBox(parent, Pending(SideWork.curvesFaceOn, MakeCurvesFaceOn),
+            return new PictureBox(parent, pendingPicture(SideWork.curvesFaceOn, makeCurvesFaceOn),
                                   PixelMapping::DevicePixels);
         case BackgroundKind::CurvesTilted:
-            return new PictureBox(parent, Pending(SideWork.curvesTilted, MakeCurvesTilted),
+            return new PictureBox(parent, pendingPicture(SideWork.curvesTilted, makeCurvesTilted),
                                   PixelMapping::DevicePixels);
         case BackgroundKind::DiscOnly:
-            return new PictureBox(parent, Pending(SideWork.discOnly, MakeDiscOnly),
+            return new PictureBox(parent, pendingPicture(SideWork.discOnly, makeDiscOnly),
                                   PixelMapping::DevicePixels);
         }
     }
-    Q_ASSERT_X(false, "MakePictureBox", "a picture box without a picture");
+    Q_ASSERT_X(false, "makePictureBox", "a picture box without a picture");
     return new PictureBox(parent, RgbImage{});
 }
 
 // A new component of the table's kind, with its text and initial state, not yet placed.
-QWidget* MakeComponent(const Component& component, QWidget* parent) {
+QWidget* makeComponent(const Component& component, QWidget* parent) {
     switch (component.kind) {
     case ComponentKind::Panel:
         return new Panel(parent, component.name == ViewPanelName ? ViewColour : PanelColour);
     case ComponentKind::PictureBox:
-        return MakePictureBox(parent, component.name);
+        return makePictureBox(parent, component.name);
     case ComponentKind::PaintBox:
         return new PaintBox(parent, {ViewSize, ViewSize});
     case ComponentKind::Label:
-        return new QLabel(ToQString(component.text), parent);
+        return new QLabel(toQString(component.text), parent);
     case ComponentKind::Button:
-        return new QPushButton(ToQString(component.text), parent);
+        return new QPushButton(toQString(component.text), parent);
     case ComponentKind::RadioButton: {
-        auto* button = new QRadioButton(ToQString(component.text), parent);
+        auto* button = new QRadioButton(toQString(component.text), parent);
         button->setChecked(component.checkedAtStart);
-        TabStopWhileChecked(button);
+        tabStopWhileChecked(button);
         return button;
     }
     case ComponentKind::CheckBox: {
-        auto* box = new QCheckBox(ToQString(component.text), parent);
+        auto* box = new QCheckBox(toQString(component.text), parent);
         box->setChecked(component.checkedAtStart);
         return box;
     }
     case ComponentKind::Edit: {
         auto* edit = new EditField(parent);
-        edit->setText(ToQString(component.text));
+        edit->setText(toQString(component.text));
         return edit;
     }
     case ComponentKind::ScrollBar:
@@ -196,7 +196,7 @@ QWidget* MakeComponent(const Component& component, QWidget* parent) {
 // Where the table lays a component out in its parent at `ratio` device pixels per layout unit
 // (clientRect, less the parent's place); labels take the size of their text, and options too
 // narrow for their caption are widened.
-QRect PlaceOf(const Component& component, const QWidget* widget, qreal ratio) {
+QRect placeOf(const Component& component, const QWidget* widget, qreal ratio) {
     LayoutRect rect = *clientRect(component.name, ratio);
     if (component.parent != ClientAreaName) {
         const LayoutRect parent = *clientRect(component.parent, ratio);
@@ -208,22 +208,22 @@ QRect PlaceOf(const Component& component, const QWidget* widget, qreal ratio) {
         place.setSize(widget->sizeHint());
     else if (component.kind == ComponentKind::RadioButton ||
              component.kind == ComponentKind::CheckBox)
-        place.setWidth(WidenedToCaption(widget, place.width()));
+        place.setWidth(widenedToCaption(widget, place.width()));
     return place;
 }
 
 // "Pause" and "Weiter" take turns at one place. Hiding the one that has the keyboard focus would
 // pass the focus along the tab order to "Ende", where the next press of the space bar would end the
 // program; the button shown in its place takes the focus instead.
-void SwapInPlace(QWidget* hidden, QWidget* shown) {
+void swapInPlace(QWidget* hidden, QWidget* shown) {
     const bool hadFocus = hidden->window()->focusWidget() == hidden;
-    SetVisible(hidden, false);
-    SetVisible(shown, true);
+    setVisibleIfChanged(hidden, false);
+    setVisibleIfChanged(shown, true);
     if (hadFocus)
         shown->setFocus(Qt::OtherFocusReason);
 }
 
-void PresentOnPaintBox() {
+void presentOnPaintBox() {
     // Paints at once, as drawing straight onto the screen does; a queued update would show the
     // frame only when the run next pumps events, and coalesce frames.
     if (Form1)
@@ -266,20 +266,20 @@ void RunLoop() {
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
         // The readouts show the time at the start of this step.
         if (!readouts.holdAt(SimTime)) {
-            ShowDate(MjdAt(SimTime));
-            SetText(Form1->Edit1, HourText(SimTime));
+            ShowDate(mjdAt(SimTime));
+            setTextIfChanged(Form1->Edit1, hourText(SimTime));
             readouts.note(SimTime);
         }
         const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
-            ComposeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
+            composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
                          markers.post);
         SimTime += TimeStep;
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
         // hold a run that nobody can continue any more.
         while (Paused && !TerminateRequested)
-            WaitMessages();
+            waitMessages();
     } while (!Stopped);
 }
 
@@ -287,7 +287,7 @@ void RunLoop() {
 
 // --- Routines reaching the window through Form1 ---
 
-const RgbImage& PictureOf(BackgroundKind kind) {
+const RgbImage& pictureOf(BackgroundKind kind) {
     switch (kind) {
     case BackgroundKind::CurvesFaceOn:
         return Form1->Image1->picture();
@@ -300,18 +300,18 @@ const RgbImage& PictureOf(BackgroundKind kind) {
 }
 
 void ShowDate(double mjd) {
-    const DateTexts& texts = DateTextsOf(mjd);
-    SetText(Form1->Edit2, texts.day);
-    SetText(Form1->Edit3, texts.month);
-    SetText(Form1->Edit4, texts.year);
+    const DateTexts& texts = dateTextsOf(mjd);
+    setTextIfChanged(Form1->Edit2, texts.day);
+    setTextIfChanged(Form1->Edit3, texts.month);
+    setTextIfChanged(Form1->Edit4, texts.year);
 }
 
 void SelectBackground() {
     const BackgroundChoice choice =
-        ChooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
-    Background = &PictureOf(choice.picture);
+        chooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
+    Background = &pictureOf(choice.picture);
     Tilt = choice.tilt;
-    CopyBackgroundToFrame();
+    copyBackgroundToFrame();
     PresentFrame();
 }
 
@@ -327,7 +327,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     palette.setColor(QPalette::Window, WindowColour);
     setPalette(palette);
     setAutoFillBackground(true);
-    ApplyFont(this, FontKey::Window);
+    applyFont(this, FontKey::Window);
     Q_INIT_RESOURCE(Icon);
     startSideWork();
 
@@ -347,10 +347,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
-    DescribeForAssistiveTechnology(*this);
+    describeForAssistiveTechnology(*this);
     setWindowIcon(
-        QIcon(QPixmap::fromImage(SideWork.icon.valid() ? SideWork.icon.get() : ReadIcon())));
-    SetPresentHook(&PresentOnPaintBox);
+        QIcon(QPixmap::fromImage(SideWork.icon.valid() ? SideWork.icon.get() : readIcon())));
+    setPresentHook(&presentOnPaintBox);
     placeRestoredWindow();
 
     FormCreate();
@@ -358,7 +358,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
     if (Form1 == this) {
-        SetPresentHook(nullptr);
+        setPresentHook(nullptr);
         Background = nullptr; // it refers to one of this window's pictures
         Form1 = nullptr;
     }
@@ -377,11 +377,11 @@ TForm1::~TForm1() {
 // keeps both cores busy without taking either from the window. Nothing of it touches the orbit
 // model's state: the backgrounds take the set-up values afresh.
 void TForm1::startSideWork() {
-    std::packaged_task<QImage()> icon(ReadIcon);
-    std::packaged_task<RgbImage()> infoPage(DecodeInfoPage);
-    std::packaged_task<RgbImage()> curvesFaceOn(MakeCurvesFaceOn);
-    std::packaged_task<RgbImage()> curvesTilted(MakeCurvesTilted);
-    std::packaged_task<RgbImage()> discOnly(MakeDiscOnly);
+    std::packaged_task<QImage()> icon(readIcon);
+    std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
+    std::packaged_task<RgbImage()> curvesFaceOn(makeCurvesFaceOn);
+    std::packaged_task<RgbImage()> curvesTilted(makeCurvesTilted);
+    std::packaged_task<RgbImage()> discOnly(makeDiscOnly);
     SideWork = {icon.get_future(), infoPage.get_future(), curvesFaceOn.get_future(),
                 curvesTilted.get_future(), discOnly.get_future()};
     sideWork_ =
@@ -407,9 +407,9 @@ void TForm1::buildComponents() {
         const Component& component = Components[i];
         QWidget* const parent =
             component.parent == ClientAreaName ? client_ : componentNamed(component.parent);
-        QWidget* const widget = MakeComponent(component, parent);
-        widget->setObjectName(ToQString(component.name));
-        ApplyFont(widget, component.font);
+        QWidget* const widget = makeComponent(component, parent);
+        widget->setObjectName(toQString(component.name));
+        applyFont(widget, component.font);
         if (!component.shownAtStart)
             widget->hide();
         components_[i] = widget;
@@ -466,7 +466,7 @@ void TForm1::buildComponents() {
     ScrollBar1->setPageStep(SpeedStep);
     // Right is faster: the right arrow moves the thumb to the right. Every other key and the wheel
     // move it as on any of the toolkit's scroll bars (Up, Page Up and the wheel turned up slower).
-    ArrowKeysAlongTheBar(ScrollBar1);
+    arrowKeysAlongTheBar(ScrollBar1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     Panel2->setSunkenFrameAround(ScrollBar1);
 }
@@ -489,7 +489,7 @@ QWidget* TForm1::componentNamed(std::string_view name) const {
 void TForm1::fitViewToDisplay() {
     const qreal ratio = devicePixelRatioF();
     for (std::size_t i = 0; i < Components.size(); ++i) {
-        const QRect place = PlaceOf(Components[i], components_[i], ratio);
+        const QRect place = placeOf(Components[i], components_[i], ratio);
         if (components_[i]->geometry() != place)
             components_[i]->setGeometry(place);
     }
@@ -514,7 +514,7 @@ void TForm1::fitMinimumToShown() {
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
-// selected (TabStopWhileChecked), and hidden controls are passed over.
+// selected (tabStopWhileChecked), and hidden controls are passed over.
 void TForm1::orderTabStops() {
     QWidget* const order[] = {Button1,      Button4,   Button3,   Button2, Button5,    RadioButton1,
                               RadioButton2, Edit2,     Edit3,     Edit4,   ScrollBar1, RadioButton3,
@@ -640,7 +640,7 @@ void TForm1::FormCreate() {
     Background = &Image1->picture(); // matches "ja" and "nicht gekippt", selected at start
     Stopped = false;
     Paused = false;
-    CreateFrame(PaintBox1->surfaceSize().width(), PaintBox1->surfaceSize().height(), *Background);
+    createFrame(PaintBox1->surfaceSize().width(), PaintBox1->surfaceSize().height(), *Background);
 }
 
 void TForm1::FormActivate() {
@@ -653,8 +653,8 @@ void TForm1::Button1Click() {
         return; // a click read ahead of the close: a fresh run would keep the closed program going
     ShowDate(static_cast<double>(ImpactEpoch));
     Paused = false;
-    SetVisible(Button4, false);
-    SetVisible(Button3, true);
+    setVisibleIfChanged(Button4, false);
+    setVisibleIfChanged(Button3, true);
     Stopped = false;
     StepCount = 0;
     SetUpOrbits();
@@ -673,29 +673,29 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-    SwapInPlace(Button3, Button4);
+    swapInPlace(Button3, Button4);
     Paused = true;
 }
 
 void TForm1::Button4Click() {
-    SwapInPlace(Button4, Button3);
+    swapInPlace(Button4, Button3);
     Paused = false;
 }
 
 void TForm1::Button5Click() {
     Stopped = true;
     ShowDate(static_cast<double>(ImpactEpoch));
-    SetText(Edit1, ImpactHourText);
+    setTextIfChanged(Edit1, ImpactHourText);
     Paused = false;
-    SetVisible(Button4, false);
-    SetVisible(Button3, true);
+    setVisibleIfChanged(Button4, false);
+    setVisibleIfChanged(Button3, true);
     SetUpOrbits();
     SelectBackground();
     OrbitRadius(PreImpactOrbit);
     const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
     OrbitRadius(PostImpactOrbit);
     const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
-    ComposeFrame(true, pre, true, post); // both markers, whatever the check boxes say
+    composeFrame(true, pre, true, post); // both markers, whatever the check boxes say
 }
 
 void TForm1::Button6Click() {
@@ -706,13 +706,13 @@ void TForm1::Button6Click() {
     // goes on; and a keyboard user finds the way back where the page was left.
     if (Panel6->isAncestorOf(focusWidget()))
         Button7->setFocus(Qt::OtherFocusReason);
-    SetVisible(Panel6, false);
+    setVisibleIfChanged(Panel6, false);
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();
 }
 
 void TForm1::Button7Click() {
-    SetVisible(Panel6, true);
+    setVisibleIfChanged(Panel6, true);
     Panel6->raise();
 }
 

@@ -134,7 +134,7 @@ extern std::int64_t StepCount; // steps since the last Start; 64 bits, so it nev
 void ShowDate(double mjd);
 
 // The picture box that holds a background: Image1, Image2 or Image4.
-const RgbImage& PictureOf(BackgroundKind kind);
+const RgbImage& pictureOf(BackgroundKind kind);
 
 // Takes the background and view tilt the two option groups select and shows the bare background.
 void SelectBackground();

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     // window's caption is "Velkara-Asteroid", so that is the name shown.
     QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
     QApplication application(argc, argv);
-    LoadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
+    loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
     TForm1 form; // sets Form1, builds the components, runs FormCreate
     QApplication::setWindowIcon(form.windowIcon());

@@ -44,17 +44,17 @@ int main(int argc, char** argv) {
     const int speed = std::atoi(argv[2]);
     const bool tilted = std::atoi(argv[3]) != 0;
 
-    const BackgroundChoice choice = ChooseBackground(true, tilted);
-    const RgbImage background = MakeBackground(choice.picture);
-    CreateFrame(640, 640, background);
+    const BackgroundChoice choice = chooseBackground(true, tilted);
+    const RgbImage background = makeBackground(choice.picture);
+    createFrame(640, 640, background);
     SetUpOrbits();
     Tilt = choice.tilt;
 
     std::string last;
     for (std::int64_t step = 1; step <= steps; ++step) {
         TimeStep = speed * SecondsPerSpeedUnit;
-        const DateTexts& date = DateTextsOf(MjdAt(SimTime));
-        std::string readout = date.day + "." + date.month + "." + date.year + HourText(SimTime);
+        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
+        std::string readout = date.day + "." + date.month + "." + date.year + hourText(SimTime);
         if (readout != last) {
             std::printf("R %" PRId64 " %s\n", step, readout.c_str());
             last = std::move(readout);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         StepOrbit(PostImpactOrbit, TimeStep);
         const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
         if (step % StepsPerFrame == 0) {
-            ComposeFrame(true, pre, true, post);
+            composeFrame(true, pre, true, post);
             std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame), pre.x,
                         pre.y, post.x, post.y);
         }

@@ -44,8 +44,8 @@ bool writePpm(const std::string& path, const RgbImage& image) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
     for (const Pixel p : image.pixels) {
-        const char rgb[3] = {static_cast<char>(RedOf(p)), static_cast<char>(GreenOf(p)),
-                             static_cast<char>(BlueOf(p))};
+        const char rgb[3] = {static_cast<char>(redOf(p)), static_cast<char>(greenOf(p)),
+                             static_cast<char>(blueOf(p))};
         out.write(rgb, 3);
     }
     return static_cast<bool>(out);
@@ -65,7 +65,7 @@ bool readPpm(const std::string& path, RgbImage& image) {
         unsigned char rgb[3];
         if (!in.read(reinterpret_cast<char*>(rgb), 3))
             return false;
-        p = Rgb(rgb[0], rgb[1], rgb[2]);
+        p = rgbPixel(rgb[0], rgb[1], rgb[2]);
     }
     return true;
 }
@@ -80,22 +80,22 @@ long countDifferences(const RgbImage& a, const RgbImage& b) {
 }
 
 RgbImage resetFrame(bool curves, bool tilted) {
-    const BackgroundChoice choice = ChooseBackground(curves, tilted);
+    const BackgroundChoice choice = chooseBackground(curves, tilted);
     static RgbImage background;
-    background = MakeBackground(choice.picture);
-    CreateFrame(SceneSize, SceneSize, background);
+    background = makeBackground(choice.picture);
+    createFrame(SceneSize, SceneSize, background);
     SetUpOrbits();
     OrbitRadius(PreImpactOrbit);
     OrbitRadius(PostImpactOrbit);
-    ComposeFrame(true, ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, choice.tilt), true,
+    composeFrame(true, ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, choice.tilt), true,
                  ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, choice.tilt));
     return Frame;
 }
 
 int findRunFrame(const RgbImage& view, const std::string& day, const std::string& month,
                  const std::string& year, const std::string& hour, long maxSteps) {
-    const RgbImage background = MakeBackground(BackgroundKind::CurvesFaceOn);
-    CreateFrame(SceneSize, SceneSize, background);
+    const RgbImage background = makeBackground(BackgroundKind::CurvesFaceOn);
+    createFrame(SceneSize, SceneSize, background);
     SetUpOrbits();
     const Extended timeStep = timeStepAt(25); // the speed bar's start position
     Extended simTime = 0.0L;
@@ -103,9 +103,9 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
     for (long step = 1; step <= maxSteps; ++step) {
         // The readouts of a step show the time at its start.
         if (found > 0) {
-            const DateTexts& date = DateTextsOf(MjdAt(simTime));
+            const DateTexts& date = dateTextsOf(mjdAt(simTime));
             if (date.day == day && date.month == month && date.year == year &&
-                HourText(simTime) == hour) {
+                hourText(simTime) == hour) {
                 std::cout << "view shows the composition of step " << found
                           << "; readouts match step " << step << '\n';
                 return 0;
@@ -115,13 +115,13 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
         }
         const StepMarkers markers = stepBothOrbits(timeStep, FaceOnTilt);
         if (found < 0 && step % StepsPerFrame == 0) {
-            ComposeFrame(true, markers.pre, true, markers.post);
+            composeFrame(true, markers.pre, true, markers.post);
             if (countDifferences(Frame, view) == 0) {
                 found = step;
                 // This step's own readouts count too: they were written before its composition.
-                const DateTexts& date = DateTextsOf(MjdAt(simTime));
+                const DateTexts& date = dateTextsOf(mjdAt(simTime));
                 if (date.day == day && date.month == month && date.year == year &&
-                    HourText(simTime) == hour) {
+                    hourText(simTime) == hour) {
                     std::cout << "view shows the composition of step " << found
                               << "; readouts match that step\n";
                     return 0;
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
         return usage();
     const std::string command = argv[1];
     if (command == "info-page" && argc == 3) {
-        const JpegDecodeResult page = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+        const JpegDecodeResult page = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
         return page.ok() && writePpm(argv[2], page.image) ? 0 : 1;
     }
     if (command == "reset-frame" && argc == 5)

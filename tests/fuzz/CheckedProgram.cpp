@@ -46,22 +46,22 @@ constexpr int CheckIntervalMs = 20;
 // How often the status file is rewritten [ms].
 constexpr int StatusIntervalMs = 250;
 
-[[noreturn]] void Violation(const std::string& what) {
+[[noreturn]] void reportViolation(const std::string& what) {
     std::fprintf(stderr, "STATE VIOLATION: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
 }
 
-void Expect(bool condition, const char* what) {
+void expect(bool condition, const char* what) {
     if (!condition)
-        Violation(what);
+        reportViolation(what);
 }
 
-std::string Text(const QString& text) {
+std::string utf8Text(const QString& text) {
     return text.toStdString();
 }
 
-bool Finite(const OrbitState& orbit) {
+bool isFinite(const OrbitState& orbit) {
     return std::isfinite(orbit.a) && std::isfinite(orbit.e) && std::isfinite(orbit.T) &&
            std::isfinite(orbit.phi) && std::isfinite(orbit.r);
 }
@@ -70,59 +70,59 @@ bool Finite(const OrbitState& orbit) {
 // run, SimTime (the impact instant) after a Start, a Reset or the start-up. Its day number
 // therefore lies between those of SimTime - TimeStep and SimTime; a millisecond more below covers
 // the last bit of rounding in SimTime - TimeStep.
-void CheckDateFields() {
-    Expect(Form1->Edit2->isReadOnly() && Form1->Edit3->isReadOnly() && Form1->Edit4->isReadOnly(),
+void checkDateFields() {
+    expect(Form1->Edit2->isReadOnly() && Form1->Edit3->isReadOnly() && Form1->Edit4->isReadOnly(),
            "a date field became editable");
-    const std::string day = Text(Form1->Edit2->text());
-    const std::string month = Text(Form1->Edit3->text());
-    const std::string year = Text(Form1->Edit4->text());
-    const std::int32_t first = DayNumberOfMjd(MjdAt(SimTime - TimeStep - 0.001L));
-    const std::int32_t last = DayNumberOfMjd(MjdAt(SimTime));
+    const std::string day = utf8Text(Form1->Edit2->text());
+    const std::string month = utf8Text(Form1->Edit3->text());
+    const std::string year = utf8Text(Form1->Edit4->text());
+    const std::int32_t first = dayNumberOfMjd(mjdAt(SimTime - TimeStep - 0.001L));
+    const std::int32_t last = dayNumberOfMjd(mjdAt(SimTime));
     for (std::int32_t z = first; z <= last; ++z) {
-        const CalendarDate date = CalendarDateOfDayNumber(z);
-        if (day == FormatGeneral(date.day) && month == std::to_string(date.month) &&
+        const CalendarDate date = calendarDateOfDayNumber(z);
+        if (day == formatGeneral(date.day) && month == std::to_string(date.month) &&
             year == std::to_string(date.year))
             return;
     }
-    const CalendarDate expected = CalendarDateOfDayNumber(last);
-    Violation("date fields show '" + day + "' '" + month + "' '" + year + "', expected about " +
-              FormatGeneral(expected.day) + "." + std::to_string(expected.month) + "." +
-              std::to_string(expected.year));
+    const CalendarDate expected = calendarDateOfDayNumber(last);
+    reportViolation("date fields show '" + day + "' '" + month + "' '" + year +
+                    "', expected about " + formatGeneral(expected.day) + "." +
+                    std::to_string(expected.month) + "." + std::to_string(expected.year));
 }
 
-void CheckState() {
+void checkState() {
     if (Form1 == nullptr || TerminateRequested)
         return; // closing: the flags are set for the end, the buttons no longer matter
 
     const bool pauseShown = !Form1->Button3->isHidden();
     const bool weiterShown = !Form1->Button4->isHidden();
-    Expect(pauseShown != weiterShown, "not exactly one of \"Pause\" and \"Weiter\" is shown");
-    Expect(weiterShown == Paused, "\"Weiter\" is shown but the run is not paused, or the reverse");
+    expect(pauseShown != weiterShown, "not exactly one of \"Pause\" and \"Weiter\" is shown");
+    expect(weiterShown == Paused, "\"Weiter\" is shown but the run is not paused, or the reverse");
 
-    Expect(Form1->RadioButton1->isChecked() != Form1->RadioButton2->isChecked(),
+    expect(Form1->RadioButton1->isChecked() != Form1->RadioButton2->isChecked(),
            "not exactly one option of \"Bahnkurve\" is selected");
-    Expect(Form1->RadioButton3->isChecked() != Form1->RadioButton4->isChecked(),
+    expect(Form1->RadioButton3->isChecked() != Form1->RadioButton4->isChecked(),
            "not exactly one option of \"Bahnebene\" is selected");
     const BackgroundChoice choice =
-        ChooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
-    Expect(Background == &PictureOf(choice.picture),
+        chooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
+    expect(Background == &pictureOf(choice.picture),
            "the background is not the one the options select");
-    Expect(Tilt == choice.tilt, "the tilt is not the one the options select");
-    Expect(Frame.width == SceneSize && Frame.height == SceneSize &&
+    expect(Tilt == choice.tilt, "the tilt is not the one the options select");
+    expect(Frame.width == SceneSize && Frame.height == SceneSize &&
                Frame.pixels.size() == static_cast<std::size_t>(SceneSize) * SceneSize,
            "the off-screen frame lost its size");
 
     const QScrollBar* bar = Form1->ScrollBar1;
-    Expect(bar->minimum() == 1 && bar->maximum() == 100, "the speed bar's range changed");
-    Expect(bar->value() >= 1 && bar->value() <= 100, "the speed bar left 1..100");
+    expect(bar->minimum() == 1 && bar->maximum() == 100, "the speed bar's range changed");
+    expect(bar->value() >= 1 && bar->value() <= 100, "the speed bar left 1..100");
 
-    Expect(StepCount >= 0, "the step counter is negative");
-    Expect(std::isfinite(SimTime) && SimTime >= 0.0L, "the simulated time is not finite and >= 0");
-    Expect(std::isfinite(TimeStep) && TimeStep >= 0.0L && TimeStep <= timeStepAt(bar->maximum()),
+    expect(StepCount >= 0, "the step counter is negative");
+    expect(std::isfinite(SimTime) && SimTime >= 0.0L, "the simulated time is not finite and >= 0");
+    expect(std::isfinite(TimeStep) && TimeStep >= 0.0L && TimeStep <= timeStepAt(bar->maximum()),
            "the time step left 0..0.4 s");
-    Expect(Finite(PreImpactOrbit) && Finite(PostImpactOrbit), "an orbit is no longer finite");
+    expect(isFinite(PreImpactOrbit) && isFinite(PostImpactOrbit), "an orbit is no longer finite");
 
-    CheckDateFields();
+    checkDateFields();
 }
 
 // The watch's state, for the program's whole life.
@@ -133,7 +133,7 @@ std::int64_t ClosedAtMs = 0; // when [ms since 1970, UTC]
 const char* StatusPath = nullptr;
 
 // One line, replaced as a whole (written aside, then renamed), so that a reader never sees half.
-void WriteStatus() {
+void writeStatus() {
     if (StatusPath == nullptr)
         return;
     const std::string path = StatusPath;
@@ -163,7 +163,7 @@ protected:
             ClosedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-            WriteStatus();
+            writeStatus();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -171,7 +171,7 @@ protected:
 
 // The watch begins once the first activation has run the start-up Reset, which writes the
 // readouts (until then the date fields are empty); the status file appears at the same time.
-void Watch() {
+void watchState() {
     if (Form1 == nullptr)
         return;
     if (!Started) {
@@ -179,22 +179,22 @@ void Watch() {
             return;
         Started = true;
         Form1->installEventFilter(new CloseWatch(Form1));
-        WriteStatus();
+        writeStatus();
     }
-    CheckState();
+    checkState();
     ++Checks;
 }
 
 // Runs in the application's constructor, before the window exists; the timers belong to the
 // application and end with it.
-void StartWatch() {
+void startWatch() {
     auto* checker = new QTimer(QCoreApplication::instance());
-    QObject::connect(checker, &QTimer::timeout, &Watch);
+    QObject::connect(checker, &QTimer::timeout, &watchState);
     checker->start(CheckIntervalMs);
     auto* status = new QTimer(QCoreApplication::instance());
     QObject::connect(status, &QTimer::timeout, [] {
         if (Started)
-            WriteStatus();
+            writeStatus();
     });
     status->start(StatusIntervalMs);
 }
@@ -208,8 +208,8 @@ int VelkaraMain(int argc, char* argv[]);
 int main(int argc, char* argv[]) {
     const char* path = std::getenv("VELKARA_STATUS_FILE");
     StatusPath = path != nullptr && *path != '\0' ? path : nullptr;
-    qAddPreRoutine(&StartWatch);
+    qAddPreRoutine(&startWatch);
     const int status = VelkaraMain(argc, argv);
-    WriteStatus(); // the last word: the checks made, whether the window was closed
+    writeStatus(); // the last word: the checks made, whether the window was closed
     return status;
 }

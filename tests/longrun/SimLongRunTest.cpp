@@ -56,14 +56,14 @@ constexpr double ProjectionTolerance = 0.7072;
 // pages of noise would be a leak (10^8 steps would turn one byte a step into 95 MiB).
 constexpr long RssToleranceKiB = 1024;
 
-std::int64_t StepsToRun() {
+std::int64_t stepsToRun() {
     const char* text = std::getenv("VELKARA_LONG_RUN_STEPS");
     return text != nullptr && *text != '\0' ? std::atoll(text) : DefaultSteps;
 }
 
 // Read with plain system calls into a buffer on the stack: a stream would allocate, and under
 // AddressSanitizer its freed buffers would stay resident in the quarantine and show as growth.
-long ResidentKiB() {
+long residentKiB() {
     char text[128] = {};
     const int fd = open("/proc/self/statm", O_RDONLY);
     if (fd < 0)
@@ -120,14 +120,14 @@ struct Revolutions {
     }
 };
 
-TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
-    const std::int64_t steps = StepsToRun();
+TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
+    const std::int64_t steps = stepsToRun();
     ASSERT_GT(steps, 0);
     SetUpOrbits();
     TimeStep = timeStepAt(FastestSpeed);
     Tilt = FaceOnTilt;
 
-    const OrbitElements elements = SetUpElements();
+    const OrbitElements elements = setUpElements();
     const Extended a1 = elements.a1;
     const Extended a2 = elements.a2;
     const Extended e2 = elements.e2;
@@ -154,8 +154,8 @@ TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
 
     for (std::int64_t n = 1; n <= steps; ++n) {
         // The readouts of step n show the time at its start, (n - 1) steps after the impact.
-        const DateTexts& date = DateTextsOf(MjdAt(SimTime));
-        const std::string& hour = HourText(SimTime);
+        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
+        const std::string& hour = hourText(SimTime);
         expected.update(n - 1);
         if (!check(date.day == expected.day && date.month == expected.month &&
                        date.year == expected.year,
@@ -212,13 +212,13 @@ TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
         postRevolutions.note(PostImpactOrbit.phi, n);
 
         if (n == warmUp)
-            rssAfterWarmUp = rssHighest = ResidentKiB();
+            rssAfterWarmUp = rssHighest = residentKiB();
         else if (n > warmUp && n % 1'000'000 == 0)
-            rssHighest = std::max(rssHighest, ResidentKiB());
+            rssHighest = std::max(rssHighest, residentKiB());
     }
     ASSERT_EQ(failures, 0);
     ASSERT_GT(rssAfterWarmUp, 0) << "cannot read /proc/self/statm";
-    const long rssEnd = ResidentKiB();
+    const long rssEnd = residentKiB();
     rssHighest = std::max(rssHighest, rssEnd);
 
     // Every revolution lasts its period within one step either way (the run starts at -pi, so the
@@ -237,10 +237,10 @@ TEST(SimLongRun, FastestSpeedKeepsOrbitsDateAndMemory) {
 
     // The run ends where the calendar says: the readouts of the next step.
     expected.update(steps);
-    const DateTexts& date = DateTextsOf(MjdAt(SimTime));
+    const DateTexts& date = dateTextsOf(mjdAt(SimTime));
     std::cout << steps << " steps, " << static_cast<double>(SimTime / SecondsPerDay)
               << " simulated days, readouts " << date.day << '.' << date.month << '.' << date.year
-              << " '" << HourText(SimTime) << "'; resident " << rssAfterWarmUp
+              << " '" << hourText(SimTime) << "'; resident " << rssAfterWarmUp
               << " KiB after warm-up, " << rssHighest << " KiB at most, " << rssEnd
               << " KiB at the end\n";
     EXPECT_EQ(date.day + '.' + date.month + '.' + date.year,

@@ -45,32 +45,32 @@ const ClockRow clockRows[] = {
     {"afterLeapDay", FirstMidnight + 521 * Day, "1", "3", "2024", 0},
 };
 
-class ClockReadouts : public testing::TestWithParam<ClockRow> {};
+class ClockReadoutsTest : public testing::TestWithParam<ClockRow> {};
 
-TEST_P(ClockReadouts, DateAndHour) {
+TEST_P(ClockReadoutsTest, DateAndHour) {
     const ClockRow& row = GetParam();
-    const DateTexts texts = DateTextsOf(MjdAt(row.simTime));
+    const DateTexts texts = dateTextsOf(mjdAt(row.simTime));
     EXPECT_EQ(texts.day, row.day);
     EXPECT_EQ(texts.month, row.month);
     EXPECT_EQ(texts.year, row.year);
-    EXPECT_EQ(HourOfDay(row.simTime), row.hour);
-    EXPECT_EQ(HourText(row.simTime), " Stunden:  " + std::to_string(row.hour));
+    EXPECT_EQ(hourOfDay(row.simTime), row.hour);
+    EXPECT_EQ(hourText(row.simTime), " Stunden:  " + std::to_string(row.hour));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, ClockReadouts, testing::ValuesIn(clockRows),
+INSTANTIATE_TEST_SUITE_P(Calendar, ClockReadoutsTest, testing::ValuesIn(clockRows),
                          [](const testing::TestParamInfo<ClockRow>& info) {
                              return std::string(info.param.name);
                          });
 
-TEST(HourReadout, ImpactTextHasTwoBlanksAfterTheColon) {
-    EXPECT_EQ(HourText(0.0L), ImpactHourText);
+TEST(HourReadoutTest, ImpactTextHasTwoBlanksAfterTheColon) {
+    EXPECT_EQ(hourText(0.0L), ImpactHourText);
     EXPECT_EQ(std::string(ImpactHourText), " Stunden:  23");
 }
 
 // Walk through 3 simulated years hour by hour, as the run loop would at speed 25 (SimTime the
 // accumulated sum of its TimeStep), and compare every readout with std::chrono's calendar, an
 // independent implementation. The date and the hour must turn over together, exactly at midnight.
-TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
+TEST(CalendarTest, AgreesWithIndependentCalendarForThreeYears) {
     using namespace std::chrono;
     // The impact instant, 2022-09-26 23:14:00.384 UTC, in milliseconds since the Unix epoch.
     const sys_time<milliseconds> impact =
@@ -89,12 +89,12 @@ TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
             continue;
         const year_month_day ymd{floor<days>(at)};
         const auto hour = duration_cast<hours>(at - floor<days>(at)).count();
-        const DateTexts texts = DateTextsOf(MjdAt(simTime));
+        const DateTexts texts = dateTextsOf(mjdAt(simTime));
         ASSERT_EQ(texts.day, std::to_string(static_cast<unsigned>(ymd.day()))) << "step " << step;
         ASSERT_EQ(texts.month, std::to_string(static_cast<unsigned>(ymd.month())))
             << "step " << step;
         ASSERT_EQ(texts.year, std::to_string(static_cast<int>(ymd.year()))) << "step " << step;
-        ASSERT_EQ(HourOfDay(simTime), hour) << "step " << step;
+        ASSERT_EQ(hourOfDay(simTime), hour) << "step " << step;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(Calendar, AgreesWithIndependentCalendarForThreeYears) {
 // the Julian Day formed from it as a double, MJD + 2400000.5, rounds up to the 14th's midnight.
 // So the date has turned while the hour, formed from SimTime in extended precision, still shows
 // 23. A Julian Day kept in extended precision would show the 13th for that step.
-TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
+TEST(CalendarTest, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
     struct Row {
         long step; // the readouts show SimTime after step - 1 additions
         const char* day;
@@ -124,10 +124,10 @@ TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
         if (row.step == 10'479'697) {
             EXPECT_NEAR(static_cast<double>(simTime), 4149959.61599968, 1e-8);
         }
-        const DateTexts texts = DateTextsOf(MjdAt(simTime));
+        const DateTexts texts = dateTextsOf(mjdAt(simTime));
         EXPECT_EQ(texts.day + "." + texts.month + "." + texts.year,
                   std::string(row.day) + ".11.2022");
-        EXPECT_EQ(HourText(simTime), " Stunden:  " + std::to_string(row.hour));
+        EXPECT_EQ(hourText(simTime), " Stunden:  " + std::to_string(row.hour));
     }
 }
 
@@ -136,7 +136,7 @@ TEST(Calendar, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
 // points between and at the run's own steps from the start), and the span must reach to just
 // before the next hour, or the saving is lost. Where the date has already turned before the hour
 // (the speed-99 step above, 0.3 us before midnight), the span is the start alone.
-TEST(Calendar, ReadoutsHoldUntilTheSteadySpanEnds) {
+TEST(CalendarTest, ReadoutsHoldUntilTheSteadySpanEnds) {
     struct Row {
         const char* name;
         Extended simTime; // [s]
@@ -151,8 +151,8 @@ TEST(Calendar, ReadoutsHoldUntilTheSteadySpanEnds) {
         {"600 days", 600 * Day + 0.3L, true},
     };
     const auto readouts = [](Extended simTime) {
-        const DateTexts texts = DateTextsOf(MjdAt(simTime));
-        return texts.day + "." + texts.month + "." + texts.year + HourText(simTime);
+        const DateTexts texts = dateTextsOf(mjdAt(simTime));
+        return texts.day + "." + texts.month + "." + texts.year + hourText(simTime);
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -172,7 +172,7 @@ TEST(Calendar, ReadoutsHoldUntilTheSteadySpanEnds) {
     }
 }
 
-TEST(Calendar, MeeusConversionOfKnownJulianDays) {
+TEST(CalendarTest, MeeusConversionOfKnownJulianDays) {
     struct Row {
         const char* name;
         double mjd;
@@ -190,15 +190,15 @@ TEST(Calendar, MeeusConversionOfKnownJulianDays) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(CalendarDateOfMjd(row.mjd), row.expected);
+        EXPECT_EQ(calendarDateOfMjd(row.mjd), row.expected);
     }
 }
 
-TEST(Formatting, GeneralFloatText) {
-    EXPECT_EQ(FormatGeneral(26.0), "26");
-    EXPECT_EQ(FormatGeneral(1.0), "1");
-    EXPECT_EQ(FormatGeneral(1.5), "1.5");
-    EXPECT_EQ(FormatGeneral(-3.0), "-3");
+TEST(FormattingTest, GeneralFloatText) {
+    EXPECT_EQ(formatGeneral(26.0), "26");
+    EXPECT_EQ(formatGeneral(1.0), "1");
+    EXPECT_EQ(formatGeneral(1.5), "1.5");
+    EXPECT_EQ(formatGeneral(-3.0), "-3");
 }
 
 } // namespace

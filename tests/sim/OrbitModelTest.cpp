@@ -48,7 +48,7 @@ std::string str(ScreenPoint p) {
     return out.str();
 }
 
-TEST(OrbitSetUp, ElementsAndStartState) {
+TEST(OrbitSetUpTest, ElementsAndStartState) {
     SimTime = 123.0L;
     SetUpOrbits();
     // The cube roots to 20 significant digits (decimal arithmetic at 40 digits); the model's
@@ -65,7 +65,7 @@ TEST(OrbitSetUp, ElementsAndStartState) {
     EXPECT_EQ(SimTime, 0.0L);
 }
 
-TEST(OrbitSetUp, BothStartAtThePostImpactApoapsis) {
+TEST(OrbitSetUpTest, BothStartAtThePostImpactApoapsis) {
     SetUpOrbits();
     OrbitRadius(PreImpactOrbit);
     OrbitRadius(PostImpactOrbit);
@@ -77,7 +77,7 @@ TEST(OrbitSetUp, BothStartAtThePostImpactApoapsis) {
 }
 
 // Start projections: x = round(320 - 0.21 * sin(tilt) * cos(-pi) * a1).
-TEST(OrbitSetUp, StartProjectionAtBothTilts) {
+TEST(OrbitSetUpTest, StartProjectionAtBothTilts) {
     struct Row {
         std::int32_t tilt;
         ScreenPoint expected;
@@ -95,7 +95,7 @@ TEST(OrbitSetUp, StartProjectionAtBothTilts) {
 // r chosen so that 0.21 * r is an exact half, at angles where one axis takes all of it: face-on,
 // phi = 0 gives X = r, Y = 0; phi = +-pi/2 gives Y = +-r, X below 1e-17 m. Each axis rounds its
 // halves to even, where rounding away from zero would land one pixel off in half of the rows.
-TEST(Projection, RoundsHalvesToEvenOnBothAxes) {
+TEST(ProjectionTest, RoundsHalvesToEvenOnBothAxes) {
     struct Row {
         const char* name;
         Extended pixels; // 0.21 * r
@@ -133,9 +133,9 @@ const StepRow stepRows[] = {
     {"oneDay", 864000, {569, 299}, {517, 168}, {372, 299}, {361, 168}},
 };
 
-class PositionsAfterSteps : public testing::TestWithParam<StepRow> {};
+class PositionsAfterStepsTest : public testing::TestWithParam<StepRow> {};
 
-TEST_P(PositionsAfterSteps, MatchReference) {
+TEST_P(PositionsAfterStepsTest, MatchReference) {
     const StepRow& row = GetParam();
     SetUpOrbits();
     stepBoth(row.steps, DefaultTimeStep);
@@ -151,14 +151,14 @@ TEST_P(PositionsAfterSteps, MatchReference) {
     EXPECT_EQ(post(TiltedTilt), row.postTilted) << "got " << str(post(TiltedTilt));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, PositionsAfterSteps, testing::ValuesIn(stepRows),
+INSTANTIATE_TEST_SUITE_P(Reference, PositionsAfterStepsTest, testing::ValuesIn(stepRows),
                          [](const testing::TestParamInfo<StepRow>& info) {
                              return std::string(info.param.name);
                          });
 
 // Invariants of the circular orbit: r stays a1 exactly, and the angle grows by the same amount
 // TimeStep * 2 * pi / T1 at every step, without being wrapped into (-pi, pi].
-TEST(PreImpactOrbit, CircleWithConstantRateAndUnwrappedAngle) {
+TEST(PreImpactOrbitTest, CircleWithConstantRateAndUnwrappedAngle) {
     SetUpOrbits();
     const Extended a1 = PreImpactOrbit.a;
     const Extended rate = DefaultTimeStep * 2.0L * Pi / 42918.0L; // [rad/step]
@@ -179,7 +179,7 @@ TEST(PreImpactOrbit, CircleWithConstantRateAndUnwrappedAngle) {
 }
 
 // One revolution takes T of simulated time: after T / TimeStep steps the angle has grown by 2*pi.
-TEST(Orbits, OneRevolutionPerPeriod) {
+TEST(OrbitsTest, OneRevolutionPerPeriod) {
     struct Row {
         const char* name;
         OrbitState* orbit;
@@ -200,7 +200,7 @@ TEST(Orbits, OneRevolutionPerPeriod) {
 // The post-impact moon gains on average about 33.9 degrees a day on the pre-impact one,
 // 360 deg * 86400 s * (1/40998 s - 1/42918 s), and laps it after about 10.6 days. Stepped at the
 // speed bar's maximum (0.4 s) to keep the test short.
-TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
+TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
     SetUpOrbits();
     const Extended timeStep = timeStepAt(100);
     long steps = 0;
@@ -217,7 +217,7 @@ TEST(Orbits, PostImpactMoonLapsPreImpactMoon) {
 // every tenth step (and back): the orbits advance bit for bit alike, and each step's markers differ
 // only in x, the tilted one the face-on one compressed by sin 12 deg about the centre. The tilt may
 // change the projection and nothing else.
-TEST(Projection, TiltChangesOnlyTheProjection) {
+TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     const long steps = 40'000; // a sixth of a revolution at speed 25, in every quadrant's reach
     std::vector<OrbitState> faceOnStates;
     std::vector<StepMarkers> faceOnMarkers;
@@ -261,7 +261,7 @@ TEST(Projection, TiltChangesOnlyTheProjection) {
 // a rate kept in double precision is off by some 1e-15 rad a step, which the positions show only
 // after a very long run; here it shows at once. Speed 100, 10^6 steps: about 4.6 days, the angles
 // grow to about 55 rad.
-TEST(Orbits, EveryStepAddsItsRateInExtendedPrecision) {
+TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     SetUpOrbits();
     const Extended timeStep = timeStepAt(100);
     const Extended e2 = PostImpactOrbit.e;
@@ -291,7 +291,7 @@ TEST(Orbits, EveryStepAddsItsRateInExtendedPrecision) {
 // it must give what StepOrbit and ProjectToScreen give one after the other, bit for bit, also when
 // the state changes between steps (a Reset puts the angle back, another caller moves it) and when
 // either orbit is the ellipse. Two copies of the state advance in lock-step, one by each rule.
-TEST(Orbits, PairStepGivesTheBitsOfTheStepsInTurn) {
+TEST(OrbitsTest, PairStepGivesTheBitsOfTheStepsInTurn) {
     struct Row {
         const char* name;
         int speed;
@@ -334,7 +334,7 @@ TEST(Orbits, PairStepGivesTheBitsOfTheStepsInTurn) {
 }
 
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.
-TEST(Trigonometry, SinCosInAndOutOfRange) {
+TEST(TrigonometryTest, SinCosInAndOutOfRange) {
     struct Row {
         const char* name;
         Extended x, sin, cos;

@@ -65,7 +65,7 @@ private:
     std::mt19937_64 generator_{20220926};
 };
 
-TEST(SoftExtended, ArithmeticIsTheX87sBitForBit) {
+TEST(SoftExtendedTest, ArithmeticIsTheX87sBitForBit) {
     Operands operands;
     long mismatches = 0;
     for (int i = 0; i < 400000; ++i) {
@@ -89,7 +89,7 @@ TEST(SoftExtended, ArithmeticIsTheX87sBitForBit) {
 }
 
 // Conversions to double round once, as the x87's store does; those from double are exact.
-TEST(SoftExtended, ConversionsAreTheX87s) {
+TEST(SoftExtendedTest, ConversionsAreTheX87s) {
     Operands operands;
     for (int i = 0; i < 100000; ++i) {
         const long double a = operands.next();
@@ -102,7 +102,7 @@ TEST(SoftExtended, ConversionsAreTheX87s) {
 
 // The step sums of a run, the clock's hour and the orbit step, as the program forms them, over
 // many steps of both speeds of the digest: equal bit for bit.
-TEST(SoftExtended, RunSumsAreTheX87s) {
+TEST(SoftExtendedTest, RunSumsAreTheX87s) {
     for (const long double step : {0.1L, 0.004L * 37}) {
         long double simTime = 0.0L;
         SoftExtended softTime = 0;
@@ -125,7 +125,7 @@ TEST(SoftExtended, RunSumsAreTheX87s) {
 }
 
 // exp and log where the program uses them: the cube roots of the set-up.
-TEST(SoftExtended, CubeRootsOfTheSetUpAreTheX87s) {
+TEST(SoftExtendedTest, CubeRootsOfTheSetUpAreTheX87s) {
     for (const long double radicand : {1679093271.5370941183L, 1603976558.7044546498L}) {
         const long double exponent = 1.0L / 3.0L;
         const long double x87 = std::exp(exponent * std::log(radicand));
@@ -137,7 +137,7 @@ TEST(SoftExtended, CubeRootsOfTheSetUpAreTheX87s) {
 // fsincos against the model, over the angles a run visits (about -pi to 1e5 rad) and a few
 // revolutions about zero: the model may miss the instruction by one unit in the last place where
 // the instruction's own rounding is off; the test bounds how often and by how much, and prints it.
-TEST(SoftExtended, SinCosMissesTheInstructionByAtMostOneUlpRarely) {
+TEST(SoftExtendedTest, SinCosMissesTheInstructionByAtMostOneUlpRarely) {
     std::mt19937_64 generator(42);
     std::uniform_real_distribution<double> angle(-Pi, 1e5);
     long sinMisses = 0;

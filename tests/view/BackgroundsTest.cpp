@@ -19,7 +19,7 @@ const RgbImage& background(BackgroundKind kind) {
     static const std::map<BackgroundKind, RgbImage> pictures = [] {
         std::map<BackgroundKind, RgbImage> made;
         for (const BackgroundKind k : BackgroundKinds)
-            made.emplace(k, MakeBackground(k));
+            made.emplace(k, makeBackground(k));
         return made;
     }();
     return pictures.at(kind);
@@ -40,8 +40,8 @@ std::string colourName(Pixel p) {
     case PostImpactRed:
         return "red";
     default:
-        return "RGB(" + std::to_string(RedOf(p)) + ", " + std::to_string(GreenOf(p)) + ", " +
-               std::to_string(BlueOf(p)) + ")";
+        return "RGB(" + std::to_string(redOf(p)) + ", " + std::to_string(greenOf(p)) + ", " +
+               std::to_string(blueOf(p)) + ")";
     }
 }
 
@@ -62,9 +62,9 @@ struct CountRow {
     int curveTolerance;
 };
 
-class PixelCounts : public testing::TestWithParam<CountRow> {};
+class PixelCountsTest : public testing::TestWithParam<CountRow> {};
 
-TEST_P(PixelCounts, matchTheOriginalPicture) {
+TEST_P(PixelCountsTest, MatchTheOriginalPicture) {
     const CountRow& row = GetParam();
     const RgbImage& image = background(row.kind);
     ASSERT_EQ(image.width, SceneSize);
@@ -85,26 +85,26 @@ TEST_P(PixelCounts, matchTheOriginalPicture) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Backgrounds, PixelCounts, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Backgrounds, PixelCountsTest, testing::Values(
     //       picture                       white    fill    outline blue   red    edge   tolerance
     CountRow{BackgroundKind::CurvesFaceOn, 384'514, 20'201,   0,    1'914, 1'692, 1'279, CurveCountTolerance},
     CountRow{BackgroundKind::DiscOnly,     388'120, 19'749, 452,        0,     0, 1'279, 0},
     CountRow{BackgroundKind::CurvesTilted, 386'536, 19'622, 448,    1'075,   640, 1'279, CurveCountTolerance}),
-    [](const testing::TestParamInfo<CountRow>& info) { return NameOf(info.param.kind); });
+    [](const testing::TestParamInfo<CountRow>& info) { return nameOf(info.param.kind); });
 // clang-format on
 
 // --- The disc ---
 
-TEST(Disc, holdsEveryPixelWithinRadius80AndA120PixelRim) {
+TEST(DiscTest, HoldsEveryPixelWithinRadius80AndA120PixelRim) {
     int inside = 0;
     int rim = 0;
     for (int y = 0; y < SceneSize; ++y)
         for (int x = 0; x < SceneSize; ++x) {
             const int d2 = squaredDistance(x, y);
             if (d2 <= DiscRadius * DiscRadius) {
-                EXPECT_TRUE(InDisc(x, y)) << "(" << x << ", " << y << ") at " << d2;
+                EXPECT_TRUE(inDisc(x, y)) << "(" << x << ", " << y << ") at " << d2;
                 ++inside;
-            } else if (InDisc(x, y)) {
+            } else if (inDisc(x, y)) {
                 EXPECT_LE(d2, 6437) << "rim pixel (" << x << ", " << y << ")";
                 ++rim;
             }
@@ -113,25 +113,25 @@ TEST(Disc, holdsEveryPixelWithinRadius80AndA120PixelRim) {
     EXPECT_EQ(rim, 120);
 }
 
-TEST(Disc, isSymmetricAboutBothAxesAndSpans240To400) {
+TEST(DiscTest, IsSymmetricAboutBothAxesAndSpans240To400) {
     for (int y = 0; y < SceneSize; ++y)
         for (int x = 0; x < SceneSize; ++x) {
-            if (!InDisc(x, y))
+            if (!inDisc(x, y))
                 continue;
-            EXPECT_TRUE(InDisc(2 * PictureCentre - x, y))
+            EXPECT_TRUE(inDisc(2 * PictureCentre - x, y))
                 << "mirror of (" << x << ", " << y << ") about x = 320";
-            EXPECT_TRUE(InDisc(x, 2 * PictureCentre - y))
+            EXPECT_TRUE(inDisc(x, 2 * PictureCentre - y))
                 << "mirror of (" << x << ", " << y << ") about y = 320";
             EXPECT_TRUE(std::abs(x - PictureCentre) <= DiscRadius &&
                         std::abs(y - PictureCentre) <= DiscRadius)
                 << x << ", " << y;
         }
-    EXPECT_TRUE(InDisc(240, 320) && InDisc(400, 320) && InDisc(320, 240) && InDisc(320, 400));
+    EXPECT_TRUE(inDisc(240, 320) && inDisc(400, 320) && inDisc(320, 240) && inDisc(320, 400));
 }
 
 // Behind the primary: left of the centre column and within the radius, both limits as stated
 // (x < 320, squared distance <= 6400).
-TEST(Disc, behindThePrimaryIsTheLeftHalfUpToTheRadius) {
+TEST(DiscTest, BehindThePrimaryIsTheLeftHalfUpToTheRadius) {
     const struct {
         int x, y;
         bool behind;
@@ -142,10 +142,10 @@ TEST(Disc, behindThePrimaryIsTheLeftHalfUpToTheRadius) {
         {272, 256, true}, {271, 256, false},                    // 6400 = 48^2 + 64^2, and 6497
     };
     for (const auto& row : rows)
-        EXPECT_EQ(BehindPrimary(row.x, row.y), row.behind) << "(" << row.x << ", " << row.y << ")";
+        EXPECT_EQ(behindPrimary(row.x, row.y), row.behind) << "(" << row.x << ", " << row.y << ")";
 }
 
-TEST(Disc, rowsHaveTheOriginalWidths) {
+TEST(DiscTest, RowsHaveTheOriginalWidths) {
     // row y, first and last x covered
     const struct {
         int y, first, last;
@@ -153,26 +153,26 @@ TEST(Disc, rowsHaveTheOriginalWidths) {
                 {320, 240, 400}, {324, 240, 400}, {325, 241, 399}};
     for (const auto& row : rows) {
         SCOPED_TRACE("row y = " + std::to_string(row.y));
-        EXPECT_FALSE(InDisc(row.first - 1, row.y));
-        EXPECT_TRUE(InDisc(row.first, row.y));
-        EXPECT_TRUE(InDisc(row.last, row.y));
-        EXPECT_FALSE(InDisc(row.last + 1, row.y));
+        EXPECT_FALSE(inDisc(row.first - 1, row.y));
+        EXPECT_TRUE(inDisc(row.first, row.y));
+        EXPECT_TRUE(inDisc(row.last, row.y));
+        EXPECT_FALSE(inDisc(row.last + 1, row.y));
     }
-    EXPECT_FALSE(InDisc(320, 239));
-    EXPECT_FALSE(InDisc(320, 401));
+    EXPECT_FALSE(inDisc(320, 239));
+    EXPECT_FALSE(inDisc(320, 401));
 }
 
-TEST(Disc, outlineIsTheBorderLine) {
+TEST(DiscTest, OutlineIsTheBorderLine) {
     int outline = 0;
     int outlineWithinRadius = 0;
     int fillPixels = 0;
     int farthestFill = 0;
     for (int y = 0; y < SceneSize; ++y)
         for (int x = 0; x < SceneSize; ++x) {
-            if (OnDiscOutline(x, y)) {
+            if (onDiscOutline(x, y)) {
                 ++outline;
                 outlineWithinRadius += squaredDistance(x, y) <= DiscRadius * DiscRadius;
-            } else if (InDisc(x, y)) {
+            } else if (inDisc(x, y)) {
                 ++fillPixels;
                 farthestFill = std::max(farthestFill, squaredDistance(x, y));
             }
@@ -185,15 +185,15 @@ TEST(Disc, outlineIsTheBorderLine) {
 
 // The disc is the same set of pixels in all three pictures; only where a curve crosses it on the
 // right does its colour change.
-TEST(Disc, isTheSameInEveryBackground) {
+TEST(DiscTest, IsTheSameInEveryBackground) {
     for (const BackgroundKind kind : BackgroundKinds) {
-        SCOPED_TRACE(NameOf(kind));
+        SCOPED_TRACE(nameOf(kind));
         const RgbImage& image = background(kind);
         for (int y = 0; y < SceneSize; ++y)
             for (int x = 0; x < SceneSize; ++x) {
                 const Pixel p = image.at(x, y);
                 const bool discColour = p == DiscGrey || p == OutlineBlack;
-                if (!InDisc(x, y)) {
+                if (!inDisc(x, y)) {
                     ASSERT_FALSE(discColour) << "(" << x << ", " << y << ") " << colourName(p);
                 } else if (x <= PictureCentre) {
                     ASSERT_TRUE(discColour) << "(" << x << ", " << y << ") " << colourName(p);
@@ -211,13 +211,13 @@ struct NamedPixel {
     Pixel expected;
 };
 
-class NamedPixels : public testing::TestWithParam<NamedPixel> {};
+class NamedPixelsTest : public testing::TestWithParam<NamedPixel> {};
 
-TEST_P(NamedPixels, haveTheOriginalColour) {
+TEST_P(NamedPixelsTest, HaveTheOriginalColour) {
     const NamedPixel& row = GetParam();
     const Pixel actual = background(row.kind).at(row.x, row.y);
     EXPECT_EQ(actual, row.expected)
-        << NameOf(row.kind) << " (" << row.x << ", " << row.y << "): " << colourName(actual)
+        << nameOf(row.kind) << " (" << row.x << ", " << row.y << "): " << colourName(actual)
         << ", expected " << colourName(row.expected);
 }
 
@@ -272,14 +272,14 @@ const NamedPixel namedPixels[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Backgrounds, NamedPixels, testing::ValuesIn(namedPixels),
+INSTANTIATE_TEST_SUITE_P(Backgrounds, NamedPixelsTest, testing::ValuesIn(namedPixels),
                          [](const testing::TestParamInfo<NamedPixel>& info) {
                              return std::string(info.param.name);
                          });
 
-TEST(EdgeLines, coverTheLastColumnAndRowOnly) {
+TEST(EdgeLinesTest, CoverTheLastColumnAndRowOnly) {
     for (const BackgroundKind kind : BackgroundKinds) {
-        SCOPED_TRACE(NameOf(kind));
+        SCOPED_TRACE(nameOf(kind));
         const RgbImage& image = background(kind);
         for (int i = 0; i < SceneSize; ++i) {
             EXPECT_EQ(image.at(639, i), EdgeGrey) << "(639, " << i << ")";
@@ -292,16 +292,16 @@ TEST(EdgeLines, coverTheLastColumnAndRowOnly) {
 
 // --- The orbit curves ---
 
-TEST(Curves, useTheOrbitModelsSetUpElements) {
+TEST(CurvesTest, UseTheOrbitModelsSetUpElements) {
     SetUpOrbits();
-    const OrbitElements elements = SetUpElements();
+    const OrbitElements elements = setUpElements();
     EXPECT_EQ(elements.a1, PreImpactOrbit.a);
     EXPECT_EQ(elements.a2, PostImpactOrbit.a);
     EXPECT_EQ(elements.e2, PostImpactOrbit.e);
 
     for (const BackgroundKind kind : {FaceOn, Tilted}) {
-        SCOPED_TRACE(NameOf(kind));
-        const std::vector<OrbitCurve> curves = CurvesOf(kind);
+        SCOPED_TRACE(nameOf(kind));
+        const std::vector<OrbitCurve> curves = curvesOf(kind);
         ASSERT_EQ(curves.size(), 2u);
         // red first, blue drawn over it
         EXPECT_EQ(curves[0].colour, PostImpactRed);
@@ -314,27 +314,27 @@ TEST(Curves, useTheOrbitModelsSetUpElements) {
         for (const OrbitCurve& curve : curves)
             EXPECT_EQ(curve.tilt, kind == FaceOn ? FaceOnTilt : TiltedTilt);
     }
-    EXPECT_TRUE(CurvesOf(BackgroundKind::DiscOnly).empty());
+    EXPECT_TRUE(curvesOf(BackgroundKind::DiscOnly).empty());
     // Face-on the blue trail is what the pre-impact moon covers in one post-impact period.
-    EXPECT_NEAR(static_cast<double>(CurvesOf(FaceOn)[1].endAngle), 2.8605, 5e-5);
-    EXPECT_EQ(CurvesOf(Tilted)[1].endAngle, Pi);
+    EXPECT_NEAR(static_cast<double>(curvesOf(FaceOn)[1].endAngle), 2.8605, 5e-5);
+    EXPECT_EQ(curvesOf(Tilted)[1].endAngle, Pi);
 }
 
-TEST(Curves, generationLeavesTheOrbitStateAlone) {
+TEST(CurvesTest, GenerationLeavesTheOrbitStateAlone) {
     SetUpOrbits();
     PreImpactOrbit.phi = 12.5L; // a state no set-up produces
     const OrbitState before = PreImpactOrbit;
-    const RgbImage image = MakeBackground(FaceOn);
+    const RgbImage image = makeBackground(FaceOn);
     EXPECT_EQ(PreImpactOrbit.phi, before.phi);
     EXPECT_EQ(PreImpactOrbit.a, before.a);
     EXPECT_EQ(image.pixels, background(FaceOn).pixels) << "the same picture every time";
 }
 
-TEST(Curves, pathsAreUnbrokenAndStartAtTheImpactPoint) {
+TEST(CurvesTest, PathsAreUnbrokenAndStartAtTheImpactPoint) {
     for (const BackgroundKind kind : {FaceOn, Tilted})
-        for (const OrbitCurve& curve : CurvesOf(kind)) {
-            SCOPED_TRACE(std::string(NameOf(kind)) + " " + colourName(curve.colour));
-            const std::vector<ScreenPoint> path = CurvePath(curve);
+        for (const OrbitCurve& curve : curvesOf(kind)) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + " " + colourName(curve.colour));
+            const std::vector<ScreenPoint> path = curvePath(curve);
             ASSERT_FALSE(path.empty());
             const ScreenPoint impact =
                 kind == FaceOn ? ScreenPoint{570, 320} : ScreenPoint{372, 320};
@@ -349,13 +349,13 @@ TEST(Curves, pathsAreUnbrokenAndStartAtTheImpactPoint) {
         }
 }
 
-// CurvePath passes over the samples that cannot leave the pixel of the one before; the path must be
+// curvePath passes over the samples that cannot leave the pixel of the one before; the path must be
 // the one every sample gives, in order: each angle of the curve's equal steps projected like a
 // marker centre at the curve scale, immediate repeats dropped.
-TEST(Curves, pathsAreThoseOfEverySample) {
+TEST(CurvesTest, PathsAreThoseOfEverySample) {
     for (const BackgroundKind kind : {FaceOn, Tilted})
-        for (const OrbitCurve& curve : CurvesOf(kind)) {
-            SCOPED_TRACE(std::string(NameOf(kind)) + " " + colourName(curve.colour));
+        for (const OrbitCurve& curve : curvesOf(kind)) {
+            SCOPED_TRACE(std::string(nameOf(kind)) + " " + colourName(curve.colour));
             const Extended span = curve.endAngle - StartAngle;
             const long steps = static_cast<long>(extCeil(span / CurveAngleStep));
             std::vector<ScreenPoint> every;
@@ -368,16 +368,16 @@ TEST(Curves, pathsAreThoseOfEverySample) {
                 if (every.empty() || every.back() != p)
                     every.push_back(p);
             }
-            EXPECT_TRUE(CurvePath(curve) == every);
+            EXPECT_TRUE(curvePath(curve) == every);
         }
 }
 
 // The left half of the disc is behind the primary: no curve shows there.
-TEST(Curves, areHiddenBehindThePrimary) {
+TEST(CurvesTest, AreHiddenBehindThePrimary) {
     const RgbImage& image = background(Tilted);
     for (int y = PictureCentre - DiscRadius; y <= PictureCentre + DiscRadius; ++y)
         for (int x = PictureCentre - DiscRadius; x < PictureCentre; ++x)
-            if (BehindPrimary(x, y)) {
+            if (behindPrimary(x, y)) {
                 const Pixel p = image.at(x, y);
                 ASSERT_TRUE(p == DiscGrey || p == OutlineBlack)
                     << "(" << x << ", " << y << ") " << colourName(p);
@@ -394,7 +394,7 @@ struct Extent {
 struct ExtentRow {
     const char* name;
     BackgroundKind kind;
-    std::size_t curve; // index in CurvesOf: 0 red, 1 blue
+    std::size_t curve; // index in curvesOf: 0 red, 1 blue
     Extent left, right, top, bottom;
 };
 
@@ -416,11 +416,11 @@ Extent extentAlong(const std::vector<ScreenPoint>& path, bool column, bool highe
     return e;
 }
 
-class CurveExtents : public testing::TestWithParam<ExtentRow> {};
+class CurveExtentsTest : public testing::TestWithParam<ExtentRow> {};
 
-TEST_P(CurveExtents, matchTheOriginalPicture) {
+TEST_P(CurveExtentsTest, MatchTheOriginalPicture) {
     const ExtentRow& row = GetParam();
-    const std::vector<ScreenPoint> path = CurvePath(CurvesOf(row.kind).at(row.curve));
+    const std::vector<ScreenPoint> path = curvePath(curvesOf(row.kind).at(row.curve));
     EXPECT_EQ(extentAlong(path, true, false), row.left) << "leftmost column";
     EXPECT_EQ(extentAlong(path, true, true), row.right) << "rightmost column";
     EXPECT_EQ(extentAlong(path, false, false), row.top) << "top row";
@@ -428,7 +428,7 @@ TEST_P(CurveExtents, matchTheOriginalPicture) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Backgrounds, CurveExtents, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Backgrounds, CurveExtentsTest, testing::Values(
     //        name          picture curve left             right            top              bottom
     ExtentRow{"FaceOnBlue", FaceOn, 1,    {70, 299, 341},  {570, 299, 320}, {70, 299, 341},  {570, 299, 341}},
     ExtentRow{"FaceOnRed",  FaceOn, 0,    {77, 308, 332},  {570, 299, 341}, {73, 319, 329},  {567, 319, 329}},

@@ -29,7 +29,7 @@ long differences(const QImage& file, const RgbImage& picture) {
     return count;
 }
 
-TEST(ExportPictures, filesReadBackAsThePictures) {
+TEST(ExportPicturesTest, FilesReadBackAsThePictures) {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / ("velkara-export-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
@@ -41,12 +41,12 @@ TEST(ExportPictures, filesReadBackAsThePictures) {
         return QImage(QString::fromStdString((folder / (name + ".png")).string()), "PNG");
     };
     for (const BackgroundKind kind : BackgroundKinds) {
-        SCOPED_TRACE(NameOf(kind));
-        const QImage file = readBack(NameOf(kind));
+        SCOPED_TRACE(nameOf(kind));
+        const QImage file = readBack(nameOf(kind));
         ASSERT_FALSE(file.isNull());
-        EXPECT_EQ(differences(file, MakeBackground(kind)), 0);
+        EXPECT_EQ(differences(file, makeBackground(kind)), 0);
     }
-    const JpegDecodeResult infoPage = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+    const JpegDecodeResult infoPage = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
     ASSERT_TRUE(infoPage.ok());
     const QImage file = readBack("InfoPage");
     ASSERT_FALSE(file.isNull());

@@ -52,7 +52,7 @@ PixelSet ringPixelsInFrame(ScreenPoint centre) {
         if (x >= 0 && y >= 0 && x < SceneSize && y < SceneSize)
             pixels.insert({static_cast<int>(x), static_cast<int>(y)});
     };
-    for (const RingStep& step : MarkerRing()) {
+    for (const RingStep& step : markerRing()) {
         add(step.outer);
         add(step.inner);
     }
@@ -64,17 +64,17 @@ PixelSet ringPixelsInFrame(ScreenPoint centre) {
 class FrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        CreateFrame(SceneSize, SceneSize, white);
-        SetPresentHook(nullptr);
+        createFrame(SceneSize, SceneSize, white);
+        setPresentHook(nullptr);
     }
-    void TearDown() override { SetPresentHook(nullptr); }
+    void TearDown() override { setPresentHook(nullptr); }
 
     const RgbImage white{SceneSize, SceneSize, White};
 };
 
 // --- Choice of background ---
 
-TEST(ChooseBackground, followsTheOptionTable) {
+TEST(ChooseBackgroundTest, FollowsTheOptionTable) {
     // curves shown, tilted -> picture, tilt [degrees]
     const struct {
         bool curvesShown, tilted;
@@ -88,17 +88,17 @@ TEST(ChooseBackground, followsTheOptionTable) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("curves ") + (row.curvesShown ? "yes" : "no") + ", tilted " +
                      (row.tilted ? "yes" : "no"));
-        const BackgroundChoice actual = ChooseBackground(row.curvesShown, row.tilted);
+        const BackgroundChoice actual = chooseBackground(row.curvesShown, row.tilted);
         EXPECT_EQ(actual.picture, row.expected.picture)
-            << NameOf(actual.picture) << ", expected " << NameOf(row.expected.picture);
+            << nameOf(actual.picture) << ", expected " << nameOf(row.expected.picture);
         EXPECT_EQ(actual.tilt, row.expected.tilt);
     }
 }
 
 // --- The marker ring ---
 
-TEST(MarkerRing, has315AnglesOn181DistinctPixels) {
-    const std::vector<RingStep>& ring = MarkerRing();
+TEST(MarkerRingTest, Has315AnglesOn181DistinctPixels) {
+    const std::vector<RingStep>& ring = markerRing();
     ASSERT_EQ(ring.size(), 315u) << "s = 0, 0.02, ..., 6.28: 630 pixel writes";
     PixelSet outer;
     PixelSet inner;
@@ -114,8 +114,8 @@ TEST(MarkerRing, has315AnglesOn181DistinctPixels) {
     EXPECT_EQ(all.size(), 181u);
 }
 
-TEST(MarkerRing, startsBelowTheCentreAndRunsCounterClockwise) {
-    const std::vector<RingStep>& ring = MarkerRing();
+TEST(MarkerRingTest, StartsBelowTheCentreAndRunsCounterClockwise) {
+    const std::vector<RingStep>& ring = markerRing();
     ASSERT_EQ(ring.size(), 315u);
     // index = s / 0.02 -> outer offset, inner offset; quarter turns fall on s = 1.58, 3.14, 4.72.
     const struct {
@@ -138,9 +138,9 @@ TEST(MarkerRing, startsBelowTheCentreAndRunsCounterClockwise) {
 }
 
 // Rounding each coordinate moves a point by at most sqrt(0.5) pixel from its circle.
-TEST(MarkerRing, pointsLieOnTheirCircles) {
+TEST(MarkerRingTest, PointsLieOnTheirCircles) {
     const double tolerance = std::sqrt(0.5); // [pixel]
-    for (const RingStep& step : MarkerRing()) {
+    for (const RingStep& step : markerRing()) {
         EXPECT_NEAR(std::hypot(step.outer.x, step.outer.y), 14.0, tolerance) << text(step.outer);
         EXPECT_NEAR(std::hypot(step.inner.x, step.inner.y), 13.0, tolerance) << text(step.inner);
     }
@@ -148,7 +148,7 @@ TEST(MarkerRing, pointsLieOnTheirCircles) {
 
 // --- DrawMoon ---
 
-TEST_F(FrameTest, drawMoonPaintsTheRingInItsColour) {
+TEST_F(FrameTest, DrawMoonPaintsTheRingInItsColour) {
     const ScreenPoint centre{570, 320}; // the impact point face-on, far from the primary
     DrawMoon(centre, PostImpactRed);
     EXPECT_EQ(changedPixels(white), ringPixelsInFrame(centre));
@@ -162,7 +162,7 @@ TEST_F(FrameTest, drawMoonPaintsTheRingInItsColour) {
 // (272, 262) lies at 5668 (squared) from the centre, so it and the inner (272, 261) are grey; at
 // s = 1.58 the outer (286, 248) lies at 6340, so the inner (285, 248) is grey although it lies at
 // 6409, beyond the radius.
-TEST_F(FrameTest, drawMoonHidesWhereTheOuterPointIsBehindThePrimary) {
+TEST_F(FrameTest, DrawMoonHidesWhereTheOuterPointIsBehindThePrimary) {
     DrawMoon({272, 248}, PostImpactRed);
     EXPECT_EQ(countInFrame(DiscGrey), 60);
     EXPECT_EQ(countInFrame(PostImpactRed), 121);
@@ -173,7 +173,7 @@ TEST_F(FrameTest, drawMoonHidesWhereTheOuterPointIsBehindThePrimary) {
 
 // The primary's radius is inclusive: an outer point at squared distance exactly 6400 (48^2 + 64^2)
 // hides itself and its inner pixel; one pixel farther out (6497) shows both.
-TEST_F(FrameTest, drawMoonHidesUpToTheRadiusInclusive) {
+TEST_F(FrameTest, DrawMoonHidesUpToTheRadiusInclusive) {
     const struct {
         ScreenPoint centre; // ring offsets (0, 14) and (0, 13) at s = 0
         ScreenPoint outer, inner;
@@ -184,14 +184,14 @@ TEST_F(FrameTest, drawMoonHidesUpToTheRadiusInclusive) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("centre " + text(row.centre));
-        CopyBackgroundToFrame();
+        copyBackgroundToFrame();
         DrawMoon(row.centre, PostImpactRed);
         EXPECT_EQ(Frame.at(row.outer.x, row.outer.y), row.colour) << text(row.outer);
         EXPECT_EQ(Frame.at(row.inner.x, row.inner.y), row.colour) << text(row.inner);
     }
 }
 
-TEST_F(FrameTest, drawMoonHidesOnlyLeftOfTheCentre) {
+TEST_F(FrameTest, DrawMoonHidesOnlyLeftOfTheCentre) {
     // centre -> grey pixels, marker-coloured pixels. At y = 320 the whole ring lies within the
     // radius: left of x = 320 it is hidden completely, from x = 320 on it is drawn over the disc.
     const struct {
@@ -204,7 +204,7 @@ TEST_F(FrameTest, drawMoonHidesOnlyLeftOfTheCentre) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("centre " + text(row.centre));
-        CopyBackgroundToFrame();
+        copyBackgroundToFrame();
         DrawMoon(row.centre, PreImpactBlue);
         EXPECT_EQ(countInFrame(DiscGrey), row.grey);
         EXPECT_EQ(countInFrame(PreImpactBlue), row.coloured);
@@ -216,15 +216,15 @@ TEST_F(FrameTest, drawMoonHidesOnlyLeftOfTheCentre) {
 // is hidden, and the inner pixel (269, 258), at 6445 and just outside the disc, turns grey on
 // white. Along both orbits about 55 pixels of this kind each occur; the hidden outer pixels
 // themselves always lie on the disc.
-TEST_F(FrameTest, innerPixelFollowsItsOuterPointOffTheDisc) {
+TEST_F(FrameTest, InnerPixelFollowsItsOuterPointOffTheDisc) {
     DrawMoon({270, 245}, PreImpactBlue);
     EXPECT_EQ(Frame.at(269, 259), DiscGrey);
-    EXPECT_TRUE(InDisc(269, 259));
+    EXPECT_TRUE(inDisc(269, 259));
     EXPECT_EQ(Frame.at(269, 258), DiscGrey);
-    EXPECT_FALSE(InDisc(269, 258));
+    EXPECT_FALSE(inDisc(269, 258));
 }
 
-TEST_F(FrameTest, markersNeverWriteOutsideTheFrame) {
+TEST_F(FrameTest, MarkersNeverWriteOutsideTheFrame) {
     // Centres at the extremes of the orbits, on and beyond the frame's border, and absurdly far.
     const ScreenPoint centres[] = {
         {70, 70},
@@ -252,7 +252,7 @@ TEST_F(FrameTest, markersNeverWriteOutsideTheFrame) {
         {320, 653}};
     for (const ScreenPoint centre : centres) {
         SCOPED_TRACE("centre " + text(centre));
-        CopyBackgroundToFrame();
+        copyBackgroundToFrame();
         DrawMoon(centre, PostImpactRed);
         // A write past a row's end would show up at the other side of the frame.
         EXPECT_EQ(changedPixels(white), ringPixelsInFrame(centre));
@@ -262,16 +262,16 @@ TEST_F(FrameTest, markersNeverWriteOutsideTheFrame) {
 
 // --- Composition ---
 
-TEST_F(FrameTest, redLiesOverBlue) {
+TEST_F(FrameTest, RedLiesOverBlue) {
     // After Reset, face-on: both moons at the impact point, the red ring covers the blue exactly.
-    ComposeFrame(true, {570, 320}, true, {570, 320});
+    composeFrame(true, {570, 320}, true, {570, 320});
     EXPECT_EQ(countInFrame(PreImpactBlue), 0);
     EXPECT_EQ(countInFrame(PostImpactRed), 181);
 
     // Overlapping rings: every pixel of the red ring is red, blue shows only outside it.
     const ScreenPoint blue{565, 318};
     const ScreenPoint red{570, 320};
-    ComposeFrame(true, blue, true, red);
+    composeFrame(true, blue, true, red);
     const PixelSet redRing = ringPixelsInFrame(red);
     for (const auto& [x, y] : redRing)
         EXPECT_EQ(Frame.at(x, y), PostImpactRed) << text({x, y});
@@ -283,7 +283,7 @@ TEST_F(FrameTest, redLiesOverBlue) {
     EXPECT_EQ(countInFrame(PreImpactBlue), blueOutsideRed);
 }
 
-TEST_F(FrameTest, eachMarkerOnlyIfAskedFor) {
+TEST_F(FrameTest, EachMarkerOnlyIfAskedFor) {
     // drawn pre, drawn post -> blue pixels, red pixels (the rings far apart)
     const struct {
         bool pre, post;
@@ -293,28 +293,28 @@ TEST_F(FrameTest, eachMarkerOnlyIfAskedFor) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("pre ") + (row.pre ? "yes" : "no") + ", post " +
                      (row.post ? "yes" : "no"));
-        ComposeFrame(row.pre, {70, 320}, row.post, {570, 320});
+        composeFrame(row.pre, {70, 320}, row.post, {570, 320});
         EXPECT_EQ(countInFrame(PreImpactBlue), row.blue);
         EXPECT_EQ(countInFrame(PostImpactRed), row.red);
     }
 }
 
-TEST_F(FrameTest, withoutMarkersTheFrameIsTheBackground) {
-    const RgbImage faceOn = MakeBackground(BackgroundKind::CurvesFaceOn);
-    CreateFrame(SceneSize, SceneSize, faceOn);
+TEST_F(FrameTest, WithoutMarkersTheFrameIsTheBackground) {
+    const RgbImage faceOn = makeBackground(BackgroundKind::CurvesFaceOn);
+    createFrame(SceneSize, SceneSize, faceOn);
     EXPECT_EQ(Background, &faceOn) << "referred to, not copied";
     EXPECT_EQ(Frame.pixels, faceOn.pixels);
-    ComposeFrame(true, {570, 320}, true, {500, 200});
+    composeFrame(true, {570, 320}, true, {500, 200});
     EXPECT_NE(Frame.pixels, faceOn.pixels);
-    ComposeFrame(false, {570, 320}, false, {500, 200});
+    composeFrame(false, {570, 320}, false, {500, 200});
     EXPECT_EQ(Frame.pixels, faceOn.pixels);
 }
 
-TEST_F(FrameTest, switchingTheBackgroundShowsItWithoutMarkers) {
-    ComposeFrame(true, {570, 320}, true, {500, 200});
-    const RgbImage disc = MakeBackground(BackgroundKind::DiscOnly);
+TEST_F(FrameTest, SwitchingTheBackgroundShowsItWithoutMarkers) {
+    composeFrame(true, {570, 320}, true, {500, 200});
+    const RgbImage disc = makeBackground(BackgroundKind::DiscOnly);
     Background = &disc;
-    CopyBackgroundToFrame();
+    copyBackgroundToFrame();
     EXPECT_EQ(Frame.pixels, disc.pixels);
 }
 
@@ -322,10 +322,10 @@ TEST_F(FrameTest, switchingTheBackgroundShowsItWithoutMarkers) {
 // must equal a fresh copy of the background with the new markers drawn on it. A long random walk of
 // compositions - markers on and off, overlapping, at the frame's edges, left of the primary, and
 // background switches between them - is compared with frames composed from scratch.
-TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
-    const RgbImage faceOn = MakeBackground(BackgroundKind::CurvesFaceOn);
-    const RgbImage tilted = MakeBackground(BackgroundKind::CurvesTilted);
-    CreateFrame(SceneSize, SceneSize, faceOn);
+TEST_F(FrameTest, EveryCompositionEqualsOneFromAFreshBackground) {
+    const RgbImage faceOn = makeBackground(BackgroundKind::CurvesFaceOn);
+    const RgbImage tilted = makeBackground(BackgroundKind::CurvesTilted);
+    createFrame(SceneSize, SceneSize, faceOn);
     std::mt19937 random(20220926); // fixed seed: a reproducible walk
     // Beyond the frame's edges by more than a ring's reach (14 pixels) on every side.
     std::uniform_int_distribution<int> coordinate(-20, SceneSize + 20);
@@ -334,19 +334,19 @@ TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
         if (const int roll = die(random); roll < 2) { // the user picks the other view
             Background = Background == &faceOn ? &tilted : &faceOn;
             if (roll == 0)
-                CopyBackgroundToFrame(); // as the window does; else the next composition must
+                copyBackgroundToFrame(); // as the window does; else the next composition must
         }
         const ScreenPoint pre{coordinate(random), coordinate(random)};
         const ScreenPoint post =
             die(random) < 3 ? pre : ScreenPoint{coordinate(random), coordinate(random)};
         const bool drawPre = die(random) > 1;
         const bool drawPost = die(random) > 1;
-        ComposeFrame(drawPre, pre, drawPost, post);
+        composeFrame(drawPre, pre, drawPost, post);
 
         if (i % 3 != 2)
             continue; // several compositions in a row between the checks
         const RgbImage composed = Frame;
-        CopyBackgroundToFrame(); // from scratch, in place
+        copyBackgroundToFrame(); // from scratch, in place
         if (drawPre)
             DrawMoon(pre, PreImpactBlue);
         if (drawPost)
@@ -356,12 +356,12 @@ TEST_F(FrameTest, everyCompositionEqualsOneFromAFreshBackground) {
 }
 
 // The window wraps Frame's buffer without copying, so compositions must never move it.
-TEST_F(FrameTest, compositionsKeepFramesBuffer) {
+TEST_F(FrameTest, CompositionsKeepFramesBuffer) {
     const Pixel* buffer = Frame.pixels.data();
-    ComposeFrame(true, {570, 320}, true, {272, 248});
-    const RgbImage disc = MakeBackground(BackgroundKind::DiscOnly);
+    composeFrame(true, {570, 320}, true, {272, 248});
+    const RgbImage disc = makeBackground(BackgroundKind::DiscOnly);
     Background = &disc;
-    ComposeFrame(true, {570, 320}, true, {272, 248});
+    composeFrame(true, {570, 320}, true, {272, 248});
     EXPECT_EQ(Frame.pixels.data(), buffer);
     EXPECT_EQ(Frame.width, SceneSize);
     EXPECT_EQ(Frame.height, SceneSize);
@@ -374,24 +374,24 @@ void countPresent() {
     ++presentCount;
 }
 
-TEST_F(FrameTest, eachCompositionPresentsOnce) {
+TEST_F(FrameTest, EachCompositionPresentsOnce) {
     presentCount = 0;
-    SetPresentHook(&countPresent);
-    CreateFrame(SceneSize, SceneSize, white);
-    CopyBackgroundToFrame();
+    setPresentHook(&countPresent);
+    createFrame(SceneSize, SceneSize, white);
+    copyBackgroundToFrame();
     DrawMoon({570, 320}, PostImpactRed);
     EXPECT_EQ(presentCount, 0) << "only a composition or PresentFrame presents";
-    ComposeFrame(true, {570, 320}, true, {570, 320});
+    composeFrame(true, {570, 320}, true, {570, 320});
     EXPECT_EQ(presentCount, 1);
-    ComposeFrame(false, {570, 320}, false, {570, 320});
+    composeFrame(false, {570, 320}, false, {570, 320});
     EXPECT_EQ(presentCount, 2);
     PresentFrame();
     EXPECT_EQ(presentCount, 3);
 }
 
-TEST_F(FrameTest, presentingWithoutAHookDoesNothing) {
+TEST_F(FrameTest, PresentingWithoutAHookDoesNothing) {
     PresentFrame();
-    ComposeFrame(true, {570, 320}, true, {570, 320});
+    composeFrame(true, {570, 320}, true, {570, 320});
     EXPECT_EQ(countInFrame(PostImpactRed), 181);
 }
 

@@ -19,11 +19,11 @@ using Bytes = std::vector<unsigned char>;
 
 // Mean of the three channels; the info page is black on white, so this is its ink density.
 int lightness(Pixel p) {
-    return (RedOf(p) + GreenOf(p) + BlueOf(p)) / 3;
+    return (redOf(p) + greenOf(p) + blueOf(p)) / 3;
 }
 // Largest difference between two channels: 0 for a neutral grey.
 int colourCast(Pixel p) {
-    const int r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+    const int r = redOf(p), g = greenOf(p), b = blueOf(p);
     return std::max({r, g, b}) - std::min({r, g, b});
 }
 
@@ -39,7 +39,7 @@ bool isInk(Pixel p) {
 }
 
 const JpegDecodeResult& infoPage() {
-    static const JpegDecodeResult decoded = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+    static const JpegDecodeResult decoded = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
     return decoded;
 }
 
@@ -259,7 +259,7 @@ const unsigned char GreyJpeg[] = {
 constexpr int ColourTolerance = 3; // [levels] colour conversion rounding at quality 100
 
 TEST(JpegDecoderTest, ColourChannelsLandInTheirPlaces) {
-    const JpegDecodeResult quad = DecodeJpeg(QuadJpeg, sizeof QuadJpeg);
+    const JpegDecodeResult quad = decodeJpeg(QuadJpeg, sizeof QuadJpeg);
     ASSERT_TRUE(quad.ok()) << quad.error;
     ASSERT_EQ(quad.image.width, 16);
     ASSERT_EQ(quad.image.height, 16);
@@ -275,15 +275,15 @@ TEST(JpegDecoderTest, ColourChannelsLandInTheirPlaces) {
     for (const Quadrant& q : quadrants) {
         SCOPED_TRACE(q.name);
         const Pixel p = quad.image.at(q.x, q.y);
-        EXPECT_NEAR(RedOf(p), q.r, ColourTolerance);
-        EXPECT_NEAR(GreenOf(p), q.g, ColourTolerance);
-        EXPECT_NEAR(BlueOf(p), q.b, ColourTolerance);
+        EXPECT_NEAR(redOf(p), q.r, ColourTolerance);
+        EXPECT_NEAR(greenOf(p), q.g, ColourTolerance);
+        EXPECT_NEAR(blueOf(p), q.b, ColourTolerance);
         EXPECT_EQ(p >> 24, 0xFFu);
     }
 }
 
 TEST(JpegDecoderTest, GreyscaleDecodesToNeutralOpaqueGrey) {
-    const JpegDecodeResult grey = DecodeJpeg(GreyJpeg, sizeof GreyJpeg);
+    const JpegDecodeResult grey = decodeJpeg(GreyJpeg, sizeof GreyJpeg);
     ASSERT_TRUE(grey.ok()) << grey.error;
     ASSERT_EQ(grey.image.width, 16);
     ASSERT_EQ(grey.image.height, 8);
@@ -291,7 +291,7 @@ TEST(JpegDecoderTest, GreyscaleDecodesToNeutralOpaqueGrey) {
         for (int x = 0; x < 16; ++x) {
             const Pixel p = grey.image.at(x, y);
             const int expected = x < 8 ? 60 : 200;
-            ASSERT_EQ(p, Rgb(expected, expected, expected)) << "at (" << x << ", " << y << ")";
+            ASSERT_EQ(p, rgbPixel(expected, expected, expected)) << "at (" << x << ", " << y << ")";
         }
     }
 }
@@ -381,7 +381,7 @@ class DamagedJpegTest : public ::testing::TestWithParam<DamagedCase> {};
 TEST_P(DamagedJpegTest, FailsWithAMessageAndNoPicture) {
     const Bytes input = GetParam().make();
     testing::internal::CaptureStderr();
-    const JpegDecodeResult result = DecodeJpeg(input.data(), input.size());
+    const JpegDecodeResult result = decodeJpeg(input.data(), input.size());
     const std::string printed = testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(result.ok());
@@ -394,7 +394,7 @@ TEST_P(DamagedJpegTest, FailsWithAMessageAndNoPicture) {
     EXPECT_EQ(printed, "") << "libjpeg wrote to stderr";
 
     // Nothing of the failed decoder lingers: a sound picture decodes right after.
-    const JpegDecodeResult sound = DecodeJpeg(QuadJpeg, sizeof QuadJpeg);
+    const JpegDecodeResult sound = decodeJpeg(QuadJpeg, sizeof QuadJpeg);
     EXPECT_TRUE(sound.ok()) << sound.error;
 }
 

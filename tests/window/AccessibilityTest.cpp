@@ -22,14 +22,14 @@
 
 namespace {
 
-QAccessibleInterface* InterfaceOf(QWidget* widget) {
+QAccessibleInterface* interfaceOf(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget);
 }
 
 // The commands a row runs first, by mouse.
-void ClickAll(TForm1& form, const QStringList& names) {
+void clickAll(TForm1& form, const QStringList& names) {
     for (const QString& name : names)
-        Click(form.findChild<QWidget*>(name));
+        clickWidget(form.findChild<QWidget*>(name));
 }
 
 } // namespace
@@ -75,7 +75,7 @@ constexpr struct {
 };
 // clang-format on
 
-QAccessible::Role RoleOf(ComponentKind kind) {
+QAccessible::Role roleOf(ComponentKind kind) {
     for (const auto& [k, role] : Roles)
         if (k == kind)
             return role;
@@ -84,7 +84,7 @@ QAccessible::Role RoleOf(ComponentKind kind) {
 
 // The label that names a field or the speed bar: the sibling label right above it, with nothing
 // between them. Null when the nearest sibling above is no label.
-const Component* LabelAbove(const Component& field) {
+const Component* labelAbove(const Component& field) {
     const LayoutRect& f = field.geometry;
     const Component* nearest = nullptr;
     for (const Component& c : Components) {
@@ -100,7 +100,7 @@ const Component* LabelAbove(const Component& field) {
 
 // The heading of an option group (a panel that holds options or check boxes): the label it holds.
 // Null for any other panel.
-const Component* HeadingOf(const Component& panel) {
+const Component* headingOf(const Component& panel) {
     const Component* label = nullptr;
     bool options = false;
     for (const Component& c : Components) {
@@ -148,7 +148,7 @@ constexpr struct {
 
 void AccessibilityTest::names_data() {
     // Labels are no controls of their own: they name others.
-    AddComponentRows([](const Component& c) { return c.kind != ComponentKind::Label; });
+    addComponentRows([](const Component& c) { return c.kind != ComponentKind::Label; });
 }
 
 // Each control's role follows its kind. Buttons, options and check boxes are named by their
@@ -157,10 +157,10 @@ void AccessibilityTest::names_data() {
 void AccessibilityTest::names() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
-    form = MakeWindow(true);
-    QAccessibleInterface* iface = InterfaceOf(ComponentOf(*form, c.name));
+    form = makeWindow(true);
+    QAccessibleInterface* iface = interfaceOf(componentOf(*form, c.name));
     QVERIFY(iface);
-    QCOMPARE(iface->role(), RoleOf(c.kind));
+    QCOMPARE(iface->role(), roleOf(c.kind));
 
     const QString name = iface->text(QAccessible::Name);
     QVERIFY(!name.trimmed().isEmpty());
@@ -168,13 +168,13 @@ void AccessibilityTest::names() {
     case ComponentKind::Button:
     case ComponentKind::RadioButton:
     case ComponentKind::CheckBox:
-        QCOMPARE(name, ToQString(c.text));
+        QCOMPARE(name, toQString(c.text));
         break;
     case ComponentKind::Edit:
     case ComponentKind::ScrollBar:
-        if (const Component* label = LabelAbove(c)) {
-            QCOMPARE(name, ToQString(label->text));
-            QAccessibleInterface* labelFace = InterfaceOf(ComponentOf(*form, label->name));
+        if (const Component* label = labelAbove(c)) {
+            QCOMPARE(name, toQString(label->text));
+            QAccessibleInterface* labelFace = interfaceOf(componentOf(*form, label->name));
             bool labelled = false;
             for (const auto& [other, relation] : iface->relations(QAccessible::Label))
                 labelled = labelled || other == labelFace;
@@ -182,8 +182,8 @@ void AccessibilityTest::names() {
         }
         break;
     case ComponentKind::Panel:
-        if (const Component* heading = HeadingOf(c))
-            QCOMPARE(name, ToQString(heading->text));
+        if (const Component* heading = headingOf(c))
+            QCOMPARE(name, toQString(heading->text));
         break;
     default:
         break;
@@ -199,11 +199,11 @@ void AccessibilityTest::names() {
 
 // Whatever is added to the window later: no component reaches a screen reader without a name.
 void AccessibilityTest::everyComponentNamed() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     const QList<QWidget*> components = form->clientArea()->findChildren<QWidget*>();
     QCOMPARE(components.size(), 36);
     for (QWidget* widget : components)
-        QVERIFY2(!InterfaceOf(widget)->text(QAccessible::Name).trimmed().isEmpty(),
+        QVERIFY2(!interfaceOf(widget)->text(QAccessible::Name).trimmed().isEmpty(),
                  qPrintable(widget->objectName()));
 }
 
@@ -245,10 +245,10 @@ void AccessibilityTest::viewDescription() {
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
-    form = MakeWindow(true);
-    Click(form->Button6);
-    ClickAll(*form, clicks);
-    const QString description = InterfaceOf(form->PaintBox1)->text(QAccessible::Description);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
+    clickAll(*form, clicks);
+    const QString description = interfaceOf(form->PaintBox1)->text(QAccessible::Description);
     for (const QString& text : present)
         QVERIFY2(description.contains(text), qPrintable(description + " lacks " + text));
     for (const QString& text : absent)
@@ -271,21 +271,21 @@ void AccessibilityTest::viewDescriptionDuringRun_data() {
 void AccessibilityTest::viewDescriptionDuringRun() {
     QFETCH(QString, clickedMidRun);
     QFETCH(QString, expected);
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     const QString before = form->PaintBox1->accessibleDescription();
 
     constexpr std::int64_t Steps = 2000; // four compositions
     bool clicked = clickedMidRun.isEmpty();
     QString seenAfterClick;
-    const bool ended = RunWhile(*form, [&] {
+    const bool ended = runWhile(*form, [&] {
         if (!clicked && StepCount >= Steps / 2) {
             clicked = true;
-            Click(form->findChild<QWidget*>(clickedMidRun));
+            clickWidget(form->findChild<QWidget*>(clickedMidRun));
             seenAfterClick = form->PaintBox1->accessibleDescription();
         }
         if (StepCount >= Steps)
-            Click(form->Button5);
+            clickWidget(form->Button5);
     });
     QVERIFY(ended);
     QVERIFY(StepCount >= Steps);
@@ -369,9 +369,9 @@ void AccessibilityTest::keyboard() {
     QFETCH(QString, target);
     QFETCH(QList<int>, keys);
     QFETCH(int, effect);
-    form = MakeWindow(true);
+    form = makeWindow(true);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    ClickAll(*form, clicks);
+    clickAll(*form, clicks);
     QTest::keyClicks(form->Edit1, QStringLiteral("x")); // for Reset to undo
     form->Button1->setFocus(Qt::TabFocusReason);
 
@@ -390,16 +390,16 @@ void AccessibilityTest::keyboard() {
     case Effect::InfoHidden:
         press();
         QVERIFY(form->Panel6->isHidden());
-        QVERIFY(ViewShowsFrame(*form));
+        QVERIFY(viewShowsFrame(*form));
         break;
     case Effect::InfoShown:
         press();
         QVERIFY(form->Panel6->isVisible());
         break;
     case Effect::RunStarted: {
-        const bool ended = RunWhileStartedBy(press, *form, [this] {
+        const bool ended = runWhileStartedBy(press, *form, [this] {
             if (StepCount >= 10)
-                Click(form->Button5);
+                clickWidget(form->Button5);
         });
         QVERIFY(ended);
         QVERIFY(StepCount >= 10);

@@ -22,8 +22,8 @@ class CommandsAfterCloseTest : public QObject {
 
 private slots:
     void init() {
-        form = MakeWindow(true);
-        Click(form->Button6);
+        form = makeWindow(true);
+        clickWidget(form->Button6);
     }
     void cleanup() { form.reset(); }
 
@@ -57,22 +57,22 @@ void CommandsAfterCloseTest::runEndsWhateverComesAfterTheClose() {
     QFETCH(bool, pausedFirst);
     QFETCH(QString, after);
     std::int64_t stepsAtClose = -1;
-    // RunWhile gives up after its limit and resets the run: a run that went on after the close
+    // runWhile gives up after its limit and resets the run: a run that went on after the close
     // fails here instead of hanging the test.
-    const bool ended = RunWhile(
+    const bool ended = runWhile(
         *form,
         [&] {
             if (StepCount < 10 || stepsAtClose >= 0)
                 return;
             if (pausedFirst && !Paused) {
-                Click(form->Button3);
+                clickWidget(form->Button3);
                 return;
             }
             stepsAtClose = StepCount;
             if (closeBox)
                 form->windowHandle()->close();
             else
-                Click(form->Button2);
+                clickWidget(form->Button2);
             // Delivered in the same turn, as input read ahead would be: the buttons are hidden
             // with their window by now, so they are pressed as the toolkit would deliver a click.
             for (const QString& name : after.split(u',', Qt::SkipEmptyParts))
@@ -93,9 +93,9 @@ void CommandsAfterCloseTest::runEndsWhateverComesAfterTheClose() {
 // program inside the click's handler for good.
 void CommandsAfterCloseTest::startAfterTheCloseStartsNoRun() {
     const std::int64_t stepsBefore = StepCount;
-    const bool ended = RunWhileStartedBy(
+    const bool ended = runWhileStartedBy(
         [this] {
-            Click(form->Button2);
+            clickWidget(form->Button2);
             form->Button1->click();
         },
         *form, [] {}, 10);

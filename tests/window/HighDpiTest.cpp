@@ -21,7 +21,7 @@
 namespace {
 
 // The scale CTest asked for.
-qreal RequestedScale() {
+qreal requestedScale() {
     bool ok = false;
     const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
     return ok ? scale : 1.0;
@@ -29,7 +29,7 @@ qreal RequestedScale() {
 
 // The rectangle a component takes on its parent, with what it draws around itself: the speed bar's
 // sunken frame lies one pixel outside it.
-QRect Footprint(const QWidget* widget) {
+QRect footprint(const QWidget* widget) {
     if (qobject_cast<const QScrollBar*>(widget))
         return widget->geometry().adjusted(-1, -1, 1, 1);
     return widget->geometry();
@@ -59,13 +59,13 @@ private:
 
 // Guards the rest: a factor that did not take effect would let them pass unscaled.
 void HighDpiTest::scaleAsRequested() {
-    form = MakeWindow(true);
-    QCOMPARE(form->devicePixelRatioF(), RequestedScale());
-    QCOMPARE(form->PaintBox1->devicePixelRatioF(), RequestedScale());
+    form = makeWindow(true);
+    QCOMPARE(form->devicePixelRatioF(), requestedScale());
+    QCOMPARE(form->PaintBox1->devicePixelRatioF(), requestedScale());
 }
 
 void HighDpiTest::viewInDevicePixels() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     const qreal ratio = form->devicePixelRatioF();
     for (QWidget* part : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1),
                           static_cast<QWidget*>(form->Image2), static_cast<QWidget*>(form->Image4),
@@ -85,7 +85,7 @@ void HighDpiTest::viewInDevicePixels() {
 }
 
 void HighDpiTest::placesFollowTheTable_data() {
-    AddComponentRows();
+    addComponentRows();
 }
 
 // Every component lies where the layout table puts it at the display's ratio (clientRect): the
@@ -93,9 +93,9 @@ void HighDpiTest::placesFollowTheTable_data() {
 void HighDpiTest::placesFollowTheTable() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
-    form = MakeWindow(true);
-    const QRect expected = ToQRect(*clientRect(c.name, form->devicePixelRatioF()));
-    const QWidget* widget = ComponentOf(*form, c.name);
+    form = makeWindow(true);
+    const QRect expected = toQRect(*clientRect(c.name, form->devicePixelRatioF()));
+    const QWidget* widget = componentOf(*form, c.name);
     QCOMPARE(widget->mapTo(form->clientArea(), QPoint(0, 0)), expected.topLeft());
     // Labels take the size of their text, options may be widened to their caption (MainWindowTest).
     if (!c.sizedToText && c.kind != ComponentKind::RadioButton && c.kind != ComponentKind::CheckBox)
@@ -114,21 +114,21 @@ void HighDpiTest::viewShowsFramePixelForPixel_data() {
 void HighDpiTest::viewShowsFramePixelForPixel() {
     QFETCH(QStringList, clicks);
     QFETCH(bool, run);
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     for (const QString& name : clicks)
-        Click(form->findChild<QWidget*>(name));
+        clickWidget(form->findChild<QWidget*>(name));
     if (!run) {
-        QVERIFY(ViewShowsFrame(*form));
+        QVERIFY(viewShowsFrame(*form));
         return;
     }
     int compared = 0;
     bool shown = false;
-    const bool ended = RunWhile(*form, [&] {
+    const bool ended = runWhile(*form, [&] {
         if (StepCount >= 500 && compared == 0) { // the first composition is presented
-            shown = ViewShowsFrame(*form);
+            shown = viewShowsFrame(*form);
             ++compared;
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     });
     QVERIFY(ended);
@@ -139,7 +139,7 @@ void HighDpiTest::viewShowsFramePixelForPixel() {
 // The info page is a picture of text: it grows with the layout so that it reads at the size it
 // was set for, each of its pixels shown as a square of ratio x ratio screen pixels of its colour.
 void HighDpiTest::infoPageRepeatsPixels() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     const qreal ratio = form->devicePixelRatioF();
     if (ratio != std::floor(ratio))
         QSKIP("a fractional scale cannot repeat whole pixels");
@@ -177,9 +177,9 @@ void HighDpiTest::nothingOverlaps_data() {
 // over the view; and the info panel, while shown, covers the view and the side panel.
 void HighDpiTest::nothingOverlaps() {
     QFETCH(QStringList, clicks);
-    form = MakeWindow(true);
+    form = makeWindow(true);
     for (const QString& name : clicks)
-        Click(form->findChild<QWidget*>(name));
+        clickWidget(form->findChild<QWidget*>(name));
 
     QWidget* const client = form->clientArea();
     // The client area needs room for what is shown, no more: a scroll bar appears only when that
@@ -205,12 +205,12 @@ void HighDpiTest::nothingOverlaps() {
             if (!child->isHidden() && child != form->Panel6)
                 seen << child;
         for (int i = 0; i < seen.size(); ++i) {
-            const QRect a = Footprint(seen[i]);
+            const QRect a = footprint(seen[i]);
             QVERIFY2(QRect(QPoint(0, 0), parent == client ? client->minimumSize() : parent->size())
                          .contains(a),
                      qPrintable(seen[i]->objectName() + " reaches outside its parent"));
             for (int j = i + 1; j < seen.size(); ++j)
-                QVERIFY2(!a.intersects(Footprint(seen[j])),
+                QVERIFY2(!a.intersects(footprint(seen[j])),
                          qPrintable(seen[i]->objectName() + " overlaps " + seen[j]->objectName()));
         }
     }

@@ -153,7 +153,7 @@ void IconTest::fringesLineTheLetters() {
 }
 
 void IconTest::windowWearsIt() {
-    const std::unique_ptr<TForm1> form = MakeWindow(false);
+    const std::unique_ptr<TForm1> form = makeWindow(false);
     QVERIFY(!form->windowIcon().isNull());
     QVERIFY(form->windowIcon().availableSizes().contains(QSize(IconSize, IconSize)));
 }

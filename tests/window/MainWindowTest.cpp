@@ -46,7 +46,7 @@ constexpr struct {
 };
 // clang-format on
 
-const char* ClassOf(ComponentKind kind) {
+const char* classOf(ComponentKind kind) {
     for (const auto& [k, className] : Classes)
         if (k == kind)
             return className;
@@ -60,7 +60,7 @@ struct FontLook {
     QColor colour;
 };
 
-FontLook LookOf(FontKey key) {
+FontLook lookOf(FontKey key) {
     switch (key) {
     case FontKey::None:
     case FontKey::Window:
@@ -75,7 +75,7 @@ FontLook LookOf(FontKey key) {
     return {};
 }
 
-QString TextOf(const QWidget* widget) {
+QString textOf(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget))
         return label->text();
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
@@ -86,7 +86,7 @@ QString TextOf(const QWidget* widget) {
 }
 
 // The palette role a kind of component draws its text in.
-QPalette::ColorRole TextRoleOf(const QWidget* widget) {
+QPalette::ColorRole textRoleOf(const QWidget* widget) {
     if (qobject_cast<const QPushButton*>(widget))
         return QPalette::ButtonText;
     if (qobject_cast<const QLineEdit*>(widget))
@@ -94,12 +94,12 @@ QPalette::ColorRole TextRoleOf(const QWidget* widget) {
     return QPalette::WindowText;
 }
 
-QColor PixelOf(const QImage& image, int x, int y) {
+QColor colourAt(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
 }
 
 // Where on the speed bar to click, from the style's own layout of the bar.
-QPoint PointOnBar(const QScrollBar* bar, QStyle::SubControl part) {
+QPoint pointOnBar(const QScrollBar* bar, QStyle::SubControl part) {
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.subControls = QStyle::SC_All;
@@ -158,24 +158,24 @@ private:
 };
 
 QWidget* MainWindowTest::find(std::string_view name) const {
-    return ComponentOf(*form, name);
+    return componentOf(*form, name);
 }
 
 void MainWindowTest::components_data() {
-    AddComponentRows();
+    addComponentRows();
 }
 
 // The built window matches the layout table, row by row.
 void MainWindowTest::components() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
-    form = MakeWindow(false);
+    form = makeWindow(false);
     const QWidget* widget = find(c.name);
     QVERIFY(widget);
 
-    QCOMPARE(widget->metaObject()->className(), ClassOf(c.kind));
+    QCOMPARE(widget->metaObject()->className(), classOf(c.kind));
     QCOMPARE(widget->parentWidget(), find(c.parent));
-    const QRect laidOut = ToQRect(c.geometry);
+    const QRect laidOut = toQRect(c.geometry);
     QCOMPARE(widget->pos(), laidOut.topLeft());
     if (c.sizedToText) {
         QCOMPARE(widget->size(), widget->sizeHint());
@@ -192,25 +192,25 @@ void MainWindowTest::components() {
         option && option->isCheckable())
         QCOMPARE(option->isChecked(), c.checkedAtStart);
 
-    QCOMPARE(TextOf(widget), ToQString(c.text));
+    QCOMPARE(textOf(widget), toQString(c.text));
     if (c.font != FontKey::None) {
-        const FontLook look = LookOf(c.font);
+        const FontLook look = lookOf(c.font);
         QCOMPARE(widget->font().pixelSize(), look.pixelSize);
         QCOMPARE(widget->font().bold(), look.bold);
         // The face really is there, not a fallback.
         QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(widget->palette().color(TextRoleOf(widget)), look.colour);
+        QCOMPARE(widget->palette().color(textRoleOf(widget)), look.colour);
     }
 }
 
 void MainWindowTest::stacking() {
-    form = MakeWindow(false);
+    form = makeWindow(false);
     for (const char* parent :
          {"Form1", "Panel1", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6"}) {
         QStringList expected;
         for (const Component& c : Components)
             if (c.parent == parent)
-                expected << ToQString(c.name);
+                expected << toQString(c.name);
         QStringList actual; // bottom to top
         for (const QObject* child : find(parent)->children())
             if (child->isWidgetType())
@@ -220,7 +220,7 @@ void MainWindowTest::stacking() {
 }
 
 void MainWindowTest::window() {
-    form = MakeWindow(false);
+    form = makeWindow(false);
     QCOMPARE(form->windowTitle(), QStringLiteral("Velkara-Asteroid"));
     QCOMPARE(form->palette().color(QPalette::Window), QColor(65, 65, 65));
     QCOMPARE(form->font().pixelSize(), 11);
@@ -228,7 +228,7 @@ void MainWindowTest::window() {
     // the window is smaller.
     QSize reach;
     for (const Component& c : Components) {
-        const QRect place = ToQRect(*clientRect(c.name));
+        const QRect place = toQRect(*clientRect(c.name));
         reach = reach.expandedTo(QSize(place.right() + 1, place.bottom() + 1));
     }
     QCOMPARE(reach, QSize(ContentWidth, ContentHeight));
@@ -237,13 +237,13 @@ void MainWindowTest::window() {
     form->showMaximized();
     QVERIFY(form->isMaximized());
     const QImage shown = form->grab().toImage();
-    QCOMPARE(PixelOf(shown, shown.width() - 1, shown.height() - 1), QColor(65, 65, 65));
+    QCOMPARE(colourAt(shown, shown.width() - 1, shown.height() - 1), QColor(65, 65, 65));
 }
 
 // Restored, the window measures its laid-out outer size as the window system reports it, and lies
 // where the screen lets it be seen.
 void MainWindowTest::restoredWindow() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     form->showNormal();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QRect outer = form->windowHandle()->frameGeometry();
@@ -252,7 +252,7 @@ void MainWindowTest::restoredWindow() {
 }
 
 void MainWindowTest::scrollBarsWhenSmaller() {
-    form = MakeWindow(false);
+    form = makeWindow(false);
     auto* area = form->findChild<QScrollArea*>();
     QVERIFY(area);
     QCOMPARE(area->frameShape(), QFrame::NoFrame);
@@ -288,11 +288,11 @@ void MainWindowTest::minimumFollowsWhatIsShown() {
     QFETCH(bool, infoShown);
     QFETCH(int, width);
     QFETCH(bool, scrollBar);
-    form = MakeWindow(false);
+    form = makeWindow(false);
     form->show();
     form->activateFirstTime();
     if (!infoShown)
-        Click(form->Button6);
+        clickWidget(form->Button6);
     // Tall enough that no vertical scroll bar narrows the area.
     form->resize(width, ContentHeight + 40);
     QCoreApplication::processEvents();
@@ -303,7 +303,7 @@ void MainWindowTest::minimumFollowsWhatIsShown() {
              QSize(infoShown ? ContentWidth : 921, ContentHeight));
 
     // Back and forth: the minimum follows every change.
-    Click(infoShown ? form->Button6 : form->Button7);
+    clickWidget(infoShown ? form->Button6 : form->Button7);
     QCoreApplication::processEvents();
     QCOMPARE(form->clientArea()->minimumSize(),
              QSize(infoShown ? 921 : ContentWidth, ContentHeight));
@@ -311,7 +311,7 @@ void MainWindowTest::minimumFollowsWhatIsShown() {
 }
 
 void MainWindowTest::initialStates() {
-    form = MakeWindow(false);
+    form = makeWindow(false);
     QVERIFY(form->RadioButton1->isChecked());
     QVERIFY(!form->RadioButton2->isChecked());
     QVERIFY(form->RadioButton3->isChecked());
@@ -337,28 +337,28 @@ void MainWindowTest::initialStates() {
 
 // What the panels, the edit fields and the info page look like, read back from the painted window.
 void MainWindowTest::panelsAndFields() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     const QImage side = form->Panel2->grab().toImage();
     const QColor panel(60, 60, 60);
     // Below the speed bar, the lowest of the side panel's controls.
-    QCOMPARE(PixelOf(side, side.width() / 2, side.height() - 3), panel);
+    QCOMPARE(colourAt(side, side.width() / 2, side.height() - 3), panel);
     // The raised bevel: light along the top and left, darker along the bottom and right.
-    const int top = PixelOf(side, side.width() / 2, 0).lightness();
-    const int bottom = PixelOf(side, side.width() / 2, side.height() - 1).lightness();
-    QCOMPARE(PixelOf(side, 0, side.height() / 2).lightness(), top);
-    QCOMPARE(PixelOf(side, side.width() - 1, side.height() / 2).lightness(), bottom);
+    const int top = colourAt(side, side.width() / 2, 0).lightness();
+    const int bottom = colourAt(side, side.width() / 2, side.height() - 1).lightness();
+    QCOMPARE(colourAt(side, 0, side.height() / 2).lightness(), top);
+    QCOMPARE(colourAt(side, side.width() - 1, side.height() / 2).lightness(), bottom);
     QVERIFY(top > bottom);
     QVERIFY(bottom > panel.lightness());
     // A sunken frame around the speed bar: dark above it, light below.
     const QRect bar = form->ScrollBar1->geometry();
-    QVERIFY(PixelOf(side, bar.center().x(), bar.top() - 1).lightness() <
-            PixelOf(side, bar.center().x(), bar.bottom() + 1).lightness());
+    QVERIFY(colourAt(side, bar.center().x(), bar.top() - 1).lightness() <
+            colourAt(side, bar.center().x(), bar.bottom() + 1).lightness());
 
     // Edit fields: a flat black border one pixel wide on a white ground.
     const QImage field = form->Edit4->grab().toImage();
-    QCOMPARE(PixelOf(field, 0, 0), QColor(Qt::black));
-    QCOMPARE(PixelOf(field, field.width() - 1, field.height() - 1), QColor(Qt::black));
-    QCOMPARE(PixelOf(field, field.width() - 2, 1), QColor(Qt::white));
+    QCOMPARE(colourAt(field, 0, 0), QColor(Qt::black));
+    QCOMPARE(colourAt(field, field.width() - 1, field.height() - 1), QColor(Qt::black));
+    QCOMPARE(colourAt(field, field.width() - 2, 1), QColor(Qt::white));
 
     // The info page: a picture shorter than its box; the panel shows above the box and below the
     // picture.
@@ -366,9 +366,9 @@ void MainWindowTest::panelsAndFields() {
     const QRect box = form->Image5->geometry();
     const int pictureBottom = box.top() + form->Image5->picture().height - 1;
     QVERIFY(pictureBottom < box.bottom());
-    QCOMPARE(PixelOf(info, box.center().x(), box.top() / 2), panel);
-    QCOMPARE(PixelOf(info, box.center().x(), box.bottom()), panel);
-    QVERIFY(PixelOf(info, box.center().x(), pictureBottom) != panel);
+    QCOMPARE(colourAt(info, box.center().x(), box.top() / 2), panel);
+    QCOMPARE(colourAt(info, box.center().x(), box.bottom()), panel);
+    QVERIFY(colourAt(info, box.center().x(), pictureBottom) != panel);
 }
 
 void MainWindowTest::tabOrder_data() {
@@ -394,10 +394,10 @@ void MainWindowTest::tabOrder_data() {
 void MainWindowTest::tabOrder() {
     QFETCH(QStringList, commands);
     QFETCH(QStringList, stops);
-    form = MakeWindow(true);
+    form = makeWindow(true);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (const QString& name : commands)
-        Click(find(name.toStdString()));
+        clickWidget(find(name.toStdString()));
     form->Button1->setFocus(Qt::TabFocusReason);
 
     QStringList visited{QApplication::focusWidget()->objectName()};
@@ -441,9 +441,9 @@ void MainWindowTest::optionGroups() {
     QFETCH(QStringList, selected);
     QFETCH(int, tilt);
     QFETCH(QString, background);
-    form = MakeWindow(true);
-    Click(form->Button6);
-    CountPresents();
+    form = makeWindow(true);
+    clickWidget(form->Button6);
+    countPresents();
 
     QWidget* button = find(clicked.toStdString());
     if (arrowKey != 0) {
@@ -451,7 +451,7 @@ void MainWindowTest::optionGroups() {
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key(arrowKey));
     } else {
-        Click(button);
+        clickWidget(button);
     }
 
     QCOMPARE(PresentCount, handlerRuns);
@@ -484,11 +484,11 @@ void MainWindowTest::speedBar() {
     QFETCH(int, start);
     QFETCH(QStyle::SubControl, part);
     QFETCH(int, expected);
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     QScrollBar* bar = form->ScrollBar1;
     bar->setValue(start);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, PointOnBar(bar, part));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, pointOnBar(bar, part));
     QCOMPARE(bar->value(), expected);
 }
 
@@ -519,8 +519,8 @@ void MainWindowTest::speedBarKeysAndWheel() {
     QFETCH(QPoint, turn);
     QFETCH(int, expected);
     QFETCH(bool, asQtDefault);
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     QScrollBar qtDefault(Qt::Horizontal);
     qtDefault.resize(form->ScrollBar1->size());
     for (QScrollBar* bar : {form->ScrollBar1, &qtDefault}) {
@@ -544,8 +544,8 @@ void MainWindowTest::speedBarKeysAndWheel() {
 // The toolkit's own texts (the edit fields' and the speed bar's context menus) are German, from
 // Qt's translations, which start-up loads.
 void MainWindowTest::toolkitTextsInGerman() {
-    LoadToolkitTranslations();
-    form = MakeWindow(true);
+    loadToolkitTranslations();
+    form = makeWindow(true);
     const std::unique_ptr<QMenu> menu(form->Edit1->createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
@@ -572,7 +572,7 @@ void MainWindowTest::textSetter() {
     QFETCH(QString, before);
     QFETCH(QByteArray, written);
     QFETCH(bool, changes);
-    form = MakeWindow(false);
+    form = makeWindow(false);
     EditField* edit = form->Edit1;
     edit->clear();
     QTest::keyClicks(edit, before); // typed, so that there is an undo history to keep
@@ -582,7 +582,7 @@ void MainWindowTest::textSetter() {
     QSignalSpy textChanged(edit, &QLineEdit::textChanged);
     QSignalSpy selectionChanged(edit, &QLineEdit::selectionChanged);
 
-    SetText(edit, std::string_view(written.constData(), written.size()));
+    setTextIfChanged(edit, std::string_view(written.constData(), written.size()));
 
     QCOMPARE(edit->text(), QString::fromLatin1(written));
     QCOMPARE(textChanged.count(), changes ? 1 : 0);
@@ -595,8 +595,8 @@ void MainWindowTest::textSetter() {
 
 // The run writes every readout at every step; an unchanged text must not even repaint its field.
 void MainWindowTest::textSetterCausesNoRepaint() {
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     QCoreApplication::processEvents();
     struct PaintCounter : QObject {
         int paints = 0;
@@ -607,31 +607,31 @@ void MainWindowTest::textSetterCausesNoRepaint() {
     } counter;
     form->Edit2->installEventFilter(&counter);
 
-    SetText(form->Edit2, "26");
+    setTextIfChanged(form->Edit2, "26");
     QCoreApplication::processEvents();
     QCOMPARE(counter.paints, 0);
 
-    SetText(form->Edit2, "27"); // the counter does see a real change
+    setTextIfChanged(form->Edit2, "27"); // the counter does see a real change
     QCoreApplication::processEvents();
     QVERIFY(counter.paints > 0);
 }
 
 // The hour field takes typing until the next Reset (or step); the date fields take none.
 void MainWindowTest::typingIntoReadouts() {
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     QTest::keyClicks(form->Edit2, QStringLiteral("1"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("26"));
     QTest::keyClicks(form->Edit1, QStringLiteral("1"));
     QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  231"));
-    Click(form->Button5);
+    clickWidget(form->Button5);
     QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  23"));
 }
 
 // What the program shows once started: the info panel over everything, the readouts and the reset
 // frame already in place underneath.
 void MainWindowTest::startUp() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     QVERIFY(form->isMaximized());
     QVERIFY(form->Panel6->isVisible());
     QCOMPARE(form->focusWidget(), form->Button1);
@@ -643,7 +643,7 @@ void MainWindowTest::startUp() {
     QVERIFY(!form->Button4->isVisible());
 
     // Both moons at the impact point, face-on (570, 320): the red ring lies exactly over the blue.
-    const std::vector<OffPixel> markers = PixelsOffBackground();
+    const std::vector<OffPixel> markers = pixelsOffBackground();
     QVERIFY(markers.size() > 100);
     for (const OffPixel& pixel : markers) {
         const int dx = pixel.at.x() - 570;
@@ -653,16 +653,16 @@ void MainWindowTest::startUp() {
     }
     QCOMPARE(Frame.at(570, 334), PostImpactRed); // the ring's first pixel, straight below
 
-    QVERIFY(!ViewShowsFrame(*form)); // covered by the info panel
-    Click(form->Button6);
-    QVERIFY(ViewShowsFrame(*form));
+    QVERIFY(!viewShowsFrame(*form)); // covered by the info panel
+    clickWidget(form->Button6);
+    QVERIFY(viewShowsFrame(*form));
 }
 
 void MainWindowTest::firstActivationRunsOnce() {
-    form = MakeWindow(true);
+    form = makeWindow(true);
     QTest::keyClicks(form->Edit1, QStringLiteral("x"));
     const QString typed = form->Edit1->text();
-    CountPresents();
+    countPresents();
 
     form->activateFirstTime();
     QEvent activate(QEvent::WindowActivate);
@@ -674,19 +674,19 @@ void MainWindowTest::firstActivationRunsOnce() {
 }
 
 void MainWindowTest::infoAndSimulation() {
-    form = MakeWindow(true);
-    CountPresents();
-    Click(form->Button6);
+    form = makeWindow(true);
+    countPresents();
+    clickWidget(form->Button6);
     QVERIFY(form->Panel6->isHidden());
     QCOMPARE(PresentCount, 1);
-    QVERIFY(ViewShowsFrame(*form));
+    QVERIFY(viewShowsFrame(*form));
 
-    Click(form->Button7);
+    clickWidget(form->Button7);
     QVERIFY(form->Panel6->isVisible());
     QCOMPARE(form->clientArea()->children().last(), form->Panel6); // above view and side panel
-    Click(form->Button6);
-    Click(form->Button7);
-    Click(form->Button7); // "Info" while shown changes nothing
+    clickWidget(form->Button6);
+    clickWidget(form->Button7);
+    clickWidget(form->Button7); // "Info" while shown changes nothing
     QVERIFY(form->Panel6->isVisible());
     QCOMPARE(PresentCount, 2);
 }
@@ -705,16 +705,16 @@ void MainWindowTest::focusAfterSimulation_data() {
 void MainWindowTest::focusAfterSimulation() {
     QFETCH(bool, byKey);
     QFETCH(bool, duringRun);
-    form = MakeWindow(true);
+    form = makeWindow(true);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     // Shows the info panel (unless it is) and leaves it through "Simulation".
     const auto simulation = [&] {
-        Click(form->Button7);
+        clickWidget(form->Button7);
         if (byKey) {
             form->Button6->setFocus(Qt::TabFocusReason);
             QTest::keyClick(form->Button6, Qt::Key_Space);
         } else {
-            Click(form->Button6);
+            clickWidget(form->Button6);
         }
         QVERIFY(form->Panel6->isHidden());
     };
@@ -728,7 +728,7 @@ void MainWindowTest::focusAfterSimulation() {
         QTimer::singleShot(0, &context, [&] {
             started = StepCount > 0; // only a run counts steps
             if (started)
-                Click(form->Button5); // ends it
+                clickWidget(form->Button5); // ends it
         });
         QTest::keyClick(focused, Qt::Key_Space);
         QCoreApplication::processEvents();
@@ -743,7 +743,7 @@ void MainWindowTest::focusAfterSimulation() {
     std::int64_t stepsAtSpace = 0;
     QWidget* focused = nullptr;
     bool restarted = false;
-    const bool ended = RunWhile(*form, [&] {
+    const bool ended = runWhile(*form, [&] {
         if (phase == 0 && StepCount >= 1000) {
             phase = 1;
             simulation();
@@ -754,7 +754,7 @@ void MainWindowTest::focusAfterSimulation() {
             phase = 2;
         } else if (phase == 2 && StepCount >= stepsAtSpace + 100) {
             phase = 3;
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     });
     QVERIFY(ended);
@@ -766,18 +766,18 @@ void MainWindowTest::focusAfterSimulation() {
 // Frame is the only copy of what the view shows: any repaint the window system asks for comes
 // from it, pixel for pixel.
 void MainWindowTest::viewRepaintsFromFrame() {
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     QCOMPARE(form->PaintBox1->devicePixelRatio(), 1);
-    QCOMPARE(form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32), FrameImage());
+    QCOMPARE(form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32), frameImage());
 
     // A frame drawn into Frame but not presented shows only when the window repaints the view.
     for (int x = 200; x < 400; ++x)
         Frame.set(x, 300, PreImpactBlue);
-    QVERIFY(!ViewShowsFrame(*form));
+    QVERIFY(!viewShowsFrame(*form));
     form->PaintBox1->update();
     QCoreApplication::processEvents();
-    QVERIFY(ViewShowsFrame(*form));
+    QVERIFY(viewShowsFrame(*form));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -22,8 +22,8 @@
 namespace {
 
 // After a Reset in the face-on view both markers stand at (570, 320) and only the red one shows.
-void VerifyResetFrame() {
-    const std::vector<OffPixel> markers = PixelsOffBackground();
+void verifyResetFrame() {
+    const std::vector<OffPixel> markers = pixelsOffBackground();
     QVERIFY(!markers.empty());
     for (const OffPixel& pixel : markers) {
         const int dx = pixel.at.x() - 570;
@@ -70,18 +70,18 @@ private:
 };
 
 void RunLoopTest::init() {
-    form = MakeWindow(true);
-    Click(form->Button6);
+    form = makeWindow(true);
+    clickWidget(form->Button6);
     compositions.clear();
 }
 
 void RunLoopTest::recordCompositions() {
-    WatchPresents([this] {
+    watchPresents([this] {
         if (Stopped || StepCount == 0)
             return;
-        const std::vector<OffPixel> markers = PixelsOffBackground();
+        const std::vector<OffPixel> markers = pixelsOffBackground();
         compositions.append(
-            {StepCount, AnyOfColour(markers, PreImpactBlue), AnyOfColour(markers, PostImpactRed)});
+            {StepCount, anyOfColour(markers, PreImpactBlue), anyOfColour(markers, PostImpactRed)});
     });
 }
 
@@ -91,16 +91,16 @@ void RunLoopTest::pauseAtOnceThenResetWhilePaused() {
     bool swappedAtPause = false;
     int turnsPaused = 0;
     bool heldWhilePaused = true;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (stepsAtPause < 0) {
-            Click(form->Button3);
+            clickWidget(form->Button3);
             stepsAtPause = StepCount;
             bareAtPause = Frame.pixels == Background->pixels;
             swappedAtPause = form->Button4->isVisible() && !form->Button3->isVisible();
         } else if (++turnsPaused < 20) {
             heldWhilePaused = heldWhilePaused && StepCount == stepsAtPause;
         } else {
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
 
@@ -114,27 +114,27 @@ void RunLoopTest::pauseAtOnceThenResetWhilePaused() {
     QVERIFY(form->Button3->isVisible());
     QVERIFY(!form->Button4->isVisible());
     QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  23"));
-    VerifyResetFrame();
-    QVERIFY(ViewShowsFrame(*form));
+    verifyResetFrame();
+    QVERIFY(viewShowsFrame(*form));
 }
 
 void RunLoopTest::continueResumesTheRun() {
     std::int64_t stepsAtPause = -1;
     std::int64_t stepsAtContinue = -1;
     int turnsPaused = 0;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (stepsAtPause < 0) {
             if (StepCount >= 10) {
-                Click(form->Button3);
+                clickWidget(form->Button3);
                 stepsAtPause = StepCount;
             }
         } else if (stepsAtContinue < 0) {
             if (++turnsPaused == 10) {
                 stepsAtContinue = StepCount;
-                Click(form->Button4);
+                clickWidget(form->Button4);
             }
         } else if (StepCount >= stepsAtContinue + 10) {
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
     QCOMPARE(stepsAtContinue, stepsAtPause);
@@ -157,13 +157,13 @@ void RunLoopTest::timeStepFollowsSpeedBar() {
     Extended timeStep = 0;
     Extended simTime = 0;
     std::int64_t steps = 0;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (StepCount < 20)
             return;
         timeStep = TimeStep;
         simTime = SimTime;
         steps = StepCount;
-        Click(form->Button5);
+        clickWidget(form->Button5);
     }));
     QVERIFY2(extFabs(timeStep - step) <= 1e-15L, qPrintable(QString::number(double(timeStep))));
     // Every step has advanced the clock by the same step from the impact instant.
@@ -183,13 +183,13 @@ void RunLoopTest::readoutsFollowTheRun() {
         texts[2] = form->Edit4->text();
         texts[3] = form->Edit1->text();
     };
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (StepCount >= 6800 && StepCount <= 6900)
             read(beforeMidnight);
         else if (StepCount >= 6901 && StepCount < 7200)
             read(afterMidnight);
         else if (StepCount >= 7200)
-            Click(form->Button5);
+            clickWidget(form->Button5);
     }));
     QCOMPARE(beforeMidnight[0], QStringLiteral("26"));
     QCOMPARE(beforeMidnight[3], QStringLiteral(" Stunden:  23"));
@@ -205,12 +205,12 @@ void RunLoopTest::clearingCheckBoxDropsMarker() {
     form->ScrollBar1->setValue(100);
     recordCompositions();
     std::int64_t clearedAt = -1;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (clearedAt < 0 && StepCount >= 4000) {
-            Click(form->CheckBox1);
+            clickWidget(form->CheckBox1);
             clearedAt = StepCount;
         } else if (clearedAt >= 0 && StepCount >= clearedAt + 1000) {
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
     QVERIFY(!form->CheckBox1->isChecked());
@@ -252,14 +252,14 @@ void RunLoopTest::optionChangeDuringRun() {
     std::int64_t changedAt = -1;
     bool markersBefore = false;
     bool bareAtOnce = false;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (changedAt < 0 && StepCount >= 600) {
-            markersBefore = !PixelsOffBackground().empty();
-            Click(form->findChild<QRadioButton*>(option));
+            markersBefore = !pixelsOffBackground().empty();
+            clickWidget(form->findChild<QRadioButton*>(option));
             changedAt = StepCount;
             bareAtOnce = Frame.pixels == expected.pixels && Tilt == tilt;
         } else if (changedAt >= 0 && StepCount >= changedAt + 600) {
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
     QVERIFY(markersBefore);
@@ -280,7 +280,7 @@ void RunLoopTest::startDuringRunStartsAfresh() {
     std::uintptr_t highest = 0;
     std::int64_t stepsAfterLastStart = -1;
     Extended simTimeAfterLastStart = -1;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         volatile char probe = 0;
         const auto depth = reinterpret_cast<std::uintptr_t>(&probe);
         lowest = std::min(lowest, depth);
@@ -288,13 +288,13 @@ void RunLoopTest::startDuringRunStartsAfresh() {
         if (clicks < Clicks) {
             if (StepCount >= 2) { // the run has moved on since the last Start
                 ++clicks;         // first: a nested run would not return from the click
-                Click(form->Button1);
+                clickWidget(form->Button1);
             }
         } else if (stepsAfterLastStart < 0) {
             stepsAfterLastStart = StepCount;
             simTimeAfterLastStart = SimTime;
         } else {
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
     QCOMPARE(clicks, Clicks);
@@ -309,13 +309,13 @@ void RunLoopTest::compositionsPast32Bits() {
     constexpr std::int64_t Jump = 2147483646; // 2^31 - 2
     recordCompositions();
     bool jumped = false;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         if (!jumped) {
             compositions.clear();
             StepCount = Jump;
             jumped = true;
         } else if (StepCount >= Jump + 1100 || StepCount < Jump) { // a counter that wrapped
-            Click(form->Button5);
+            clickWidget(form->Button5);
         }
     }));
     QList<std::int64_t> steps;
@@ -331,27 +331,27 @@ void RunLoopTest::infoDuringRun() {
     std::int64_t stepsAtInfo = 0;
     bool latestFrameShown = false;
     bool readoutsCurrent = false;
-    QVERIFY(RunWhile(*form, [&] {
+    QVERIFY(runWhile(*form, [&] {
         switch (phase) {
         case Phase::Running:
             if (StepCount >= 10) {
                 phase = Phase::InfoShown;
-                Click(form->Button7);
+                clickWidget(form->Button7);
                 stepsAtInfo = StepCount;
             }
             break;
         case Phase::InfoShown:
             if (StepCount >= stepsAtInfo + 1200) {
                 phase = Phase::Back;
-                Click(form->Button6);
-                latestFrameShown = ViewShowsFrame(*form) && !PixelsOffBackground().empty();
+                clickWidget(form->Button6);
+                latestFrameShown = viewShowsFrame(*form) && !pixelsOffBackground().empty();
                 // The readouts show the time at the start of the step just taken.
                 const Extended shownTime = SimTime - TimeStep;
                 readoutsCurrent =
-                    form->Edit1->text() == QString::fromStdString(HourText(shownTime)) &&
+                    form->Edit1->text() == QString::fromStdString(hourText(shownTime)) &&
                     form->Edit2->text() ==
-                        QString::fromStdString(DateTextsOf(MjdAt(shownTime)).day);
-                Click(form->Button5);
+                        QString::fromStdString(dateTextsOf(mjdAt(shownTime)).day);
+                clickWidget(form->Button5);
             }
             break;
         case Phase::Back:

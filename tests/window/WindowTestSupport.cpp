@@ -21,12 +21,12 @@ namespace {
 
 std::function<void()> PresentWatcher;
 
-void CountingPresent() {
+void countingPresent() {
     ++PresentCount;
     Form1->PaintBox1->repaint();
 }
 
-void WatchingPresent() {
+void watchingPresent() {
     Form1->PaintBox1->repaint();
     if (PresentWatcher)
         PresentWatcher();
@@ -34,7 +34,7 @@ void WatchingPresent() {
 
 } // namespace
 
-std::unique_ptr<TForm1> MakeWindow(bool startUp) {
+std::unique_ptr<TForm1> makeWindow(bool startUp) {
     TerminateRequested = false;
     auto form = std::make_unique<TForm1>();
     if (startUp) {
@@ -44,42 +44,42 @@ std::unique_ptr<TForm1> MakeWindow(bool startUp) {
     return form;
 }
 
-QString ToQString(std::string_view utf8) {
+QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QRect ToQRect(const LayoutRect& rect) {
+QRect toQRect(const LayoutRect& rect) {
     return {rect.left, rect.top, rect.width, rect.height};
 }
 
-QWidget* ComponentOf(const TForm1& form, std::string_view name) {
+QWidget* componentOf(const TForm1& form, std::string_view name) {
     if (name == "Form1")
         return form.clientArea();
-    return form.findChild<QWidget*>(ToQString(name));
+    return form.findChild<QWidget*>(toQString(name));
 }
 
-void AddComponentRows(const std::function<bool(const Component&)>& include) {
+void addComponentRows(const std::function<bool(const Component&)>& include) {
     QTest::addColumn<int>("row");
     for (std::size_t i = 0; i < Components.size(); ++i)
         if (!include || include(Components[i]))
-            QTest::newRow(ToQString(Components[i].name).toUtf8().constData()) << int(i);
+            QTest::newRow(toQString(Components[i].name).toUtf8().constData()) << int(i);
 }
 
-void CountPresents() {
+void countPresents() {
     PresentCount = 0;
-    SetPresentHook(&CountingPresent);
+    setPresentHook(&countingPresent);
 }
 
-void WatchPresents(std::function<void()> atPresent) {
+void watchPresents(std::function<void()> atPresent) {
     PresentWatcher = std::move(atPresent);
-    SetPresentHook(&WatchingPresent);
+    setPresentHook(&watchingPresent);
 }
 
-QImage FrameImage() {
-    return WrapPixels(Frame).copy();
+QImage frameImage() {
+    return wrapPixels(Frame).copy();
 }
 
-bool ViewShowsFrame(const TForm1& form) {
+bool viewShowsFrame(const TForm1& form) {
     const QRect seen = form.PaintBox1->visibleRegion().boundingRect(); // layout units
     // The same in device pixels, where one frame pixel is one pixel of the backing store.
     const qreal ratio = form.PaintBox1->devicePixelRatioF();
@@ -95,10 +95,10 @@ bool ViewShowsFrame(const TForm1& form) {
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
-    return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == WrapPixels(Frame).copy(seenPixels);
+    return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == wrapPixels(Frame).copy(seenPixels);
 }
 
-std::vector<OffPixel> PixelsOffBackground() {
+std::vector<OffPixel> pixelsOffBackground() {
     std::vector<OffPixel> off;
     for (int y = 0; y < Frame.height; ++y)
         for (int x = 0; x < Frame.width; ++x)
@@ -107,18 +107,18 @@ std::vector<OffPixel> PixelsOffBackground() {
     return off;
 }
 
-bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour) {
+bool anyOfColour(const std::vector<OffPixel>& pixels, Pixel colour) {
     for (const OffPixel& pixel : pixels)
         if (pixel.colour == colour)
             return true;
     return false;
 }
 
-bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds) {
-    return RunWhileStartedBy([&form] { Click(form.Button1); }, form, tick, limitSeconds);
+bool runWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds) {
+    return runWhileStartedBy([&form] { clickWidget(form.Button1); }, form, tick, limitSeconds);
 }
 
-bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
+bool runWhileStartedBy(const std::function<void()>& start, TForm1& form,
                        const std::function<void()>& tick, int limitSeconds) {
     // A safety net only: a run that the test failed to end would otherwise hang the suite.
     const QDeadlineTimer deadline(limitSeconds * 1000);
@@ -137,7 +137,7 @@ bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
         if (deadline.hasExpired()) {
             running = false;
             endedInTime = false;
-            Click(form.Button5);
+            clickWidget(form.Button5);
             return;
         }
         tick();
@@ -148,6 +148,6 @@ bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
     return endedInTime;
 }
 
-void Click(QWidget* widget) {
+void clickWidget(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }

@@ -18,50 +18,50 @@
 
 // Creates a fresh window (Form1). With `startUp`, shows it maximised and runs the first activation,
 // as the program's start-up does; "Simulation" is not clicked.
-std::unique_ptr<TForm1> MakeWindow(bool startUp);
+std::unique_ptr<TForm1> makeWindow(bool startUp);
 
 // The layout table's texts and rectangles as Qt's.
-QString ToQString(std::string_view utf8);
-QRect ToQRect(const LayoutRect& rect);
+QString toQString(std::string_view utf8);
+QRect toQRect(const LayoutRect& rect);
 
 // The component of that name in `form`, as the layout table names it: "Form1" is the client area.
-QWidget* ComponentOf(const TForm1& form, std::string_view name);
+QWidget* componentOf(const TForm1& form, std::string_view name);
 
 // Qt Test data: a column "row" with one row per component of the layout table, named by the
 // component, its index in the table as the value; `include` picks the components.
-void AddComponentRows(const std::function<bool(const Component&)>& include = {});
+void addComponentRows(const std::function<bool(const Component&)>& include = {});
 
 // Counts presented frames in PresentCount from zero, with a present hook that also paints the
 // drawing area as the window's own hook does. Lasts until the next window is made.
 extern int PresentCount;
-void CountPresents();
+void countPresents();
 
 // Calls `atPresent` at every presented frame, after it has been painted.
-void WatchPresents(std::function<void()> atPresent);
+void watchPresents(std::function<void()> atPresent);
 
 // Frame as an image (a copy).
-QImage FrameImage();
+QImage frameImage();
 
 // Whether the window shows Frame on the drawing area, pixel for pixel (one frame pixel to one
 // device pixel, on a scaled display too), as far as the area can be seen (a small window scrolls
 // part of it away): the window's backing store, read back. False when less than 400 x 400 frame
 // pixels of it can be seen.
-bool ViewShowsFrame(const TForm1& form);
+bool viewShowsFrame(const TForm1& form);
 
 // The pixels in which Frame differs from the background it was composed on.
 struct OffPixel {
     QPoint at;
     Pixel colour;
 };
-std::vector<OffPixel> PixelsOffBackground();
-bool AnyOfColour(const std::vector<OffPixel>& pixels, Pixel colour);
+std::vector<OffPixel> pixelsOffBackground();
+bool anyOfColour(const std::vector<OffPixel>& pixels, Pixel colour);
 
 // Clicks "Start" and, while the run lasts, calls `tick` at every pass of the event pump (normally
 // once per step). `tick` ends the run (Reset, Ende, a close); a run still going after
 // `limitSeconds` is reset, and the return value is false.
-bool RunWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds = 30);
+bool runWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds = 30);
 // The same, with the run started by `start` (a key press on "Start", say) instead of a click.
-bool RunWhileStartedBy(const std::function<void()>& start, TForm1& form,
+bool runWhileStartedBy(const std::function<void()>& start, TForm1& form,
                        const std::function<void()>& tick, int limitSeconds = 30);
 
-void Click(QWidget* widget);
+void clickWidget(QWidget* widget);

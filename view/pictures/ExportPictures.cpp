@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const BackgroundKind kind : BackgroundKinds)
-        ok = writePicture(folder, NameOf(kind), MakeBackground(kind)) && ok;
+        ok = writePicture(folder, nameOf(kind), makeBackground(kind)) && ok;
 
-    const JpegDecodeResult infoPage = DecodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+    const JpegDecodeResult infoPage = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
     if (infoPage.ok()) {
         ok = writePicture(folder, "InfoPage", infoPage.image) && ok;
     } else {
