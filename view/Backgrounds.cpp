@@ -116,3 +116,15 @@ RgbImage MakeBackground(BackgroundKind kind) {
     }
     return image;
 }
+
+const RgbImage& sharedBackground(BackgroundKind kind) {
+    // Made together on the first call (the window shows all three), thread-safe as any local
+    // static.
+    static const std::array<RgbImage, 3> pictures = {MakeBackground(BackgroundKinds[0]),
+                                                     MakeBackground(BackgroundKinds[1]),
+                                                     MakeBackground(BackgroundKinds[2])};
+    for (std::size_t i = 0; i < BackgroundKinds.size(); ++i)
+        if (BackgroundKinds[i] == kind)
+            return pictures[i];
+    return pictures[0];
+}

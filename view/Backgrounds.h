@@ -27,6 +27,12 @@ const char* NameOf(BackgroundKind kind);
 // Generates one background. Pure; takes the orbit elements from the orbit model's set-up values.
 RgbImage MakeBackground(BackgroundKind kind);
 
+// The same picture, made on the first call for that kind and kept for the rest of the process: the
+// window takes its three pictures from here, so that every window after the first (the widget tests
+// make one per case) skips the curves' hundred thousand orbit points, which cost seconds where
+// Extended is done in software (about 3 s for the three under an arm64 emulator).
+const RgbImage& sharedBackground(BackgroundKind kind);
+
 // The primary's radius in the picture [pixel]; its centre is (PictureCentre, PictureCentre).
 inline constexpr int DiscRadius = 80; // rows 240..400
 

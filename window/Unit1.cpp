@@ -96,7 +96,7 @@ PictureBox* MakePictureBox(QWidget* parent, std::string_view name) {
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
-            return new PictureBox(parent, MakeBackground(picture), PixelMapping::DevicePixels);
+            return new PictureBox(parent, sharedBackground(picture), PixelMapping::DevicePixels);
     Q_ASSERT_X(false, "MakePictureBox", "a picture box without a picture");
     return new PictureBox(parent, RgbImage{});
 }

@@ -13,15 +13,11 @@
 
 namespace {
 
-// Each background is generated once for the whole test program (about 15 ms each).
+// Each background is generated once for the whole test program, by the window's own shared copy
+// (about 15 ms each natively, about a second under an arm64 emulator); the test below holds that
+// copy to a fresh one of every kind.
 const RgbImage& background(BackgroundKind kind) {
-    static const std::map<BackgroundKind, RgbImage> pictures = [] {
-        std::map<BackgroundKind, RgbImage> made;
-        for (const BackgroundKind k : BackgroundKinds)
-            made.emplace(k, MakeBackground(k));
-        return made;
-    }();
-    return pictures.at(kind);
+    return sharedBackground(kind);
 }
 
 std::string colourName(Pixel p) {
@@ -327,6 +323,20 @@ TEST(Curves, generationLeavesTheOrbitStateAlone) {
     EXPECT_EQ(PreImpactOrbit.phi, before.phi);
     EXPECT_EQ(PreImpactOrbit.a, before.a);
     EXPECT_EQ(image.pixels, background(FaceOn).pixels) << "the same picture every time";
+}
+
+TEST(SharedBackground, isTheFreshPictureOfItsKindMadeOnce) {
+    for (const BackgroundKind kind : BackgroundKinds) {
+        SCOPED_TRACE(NameOf(kind));
+        const RgbImage& shared = sharedBackground(kind);
+        const RgbImage fresh = MakeBackground(kind);
+        EXPECT_EQ(shared.width, fresh.width);
+        EXPECT_EQ(shared.height, fresh.height);
+        EXPECT_EQ(shared.pixels, fresh.pixels);
+        EXPECT_EQ(&sharedBackground(kind), &shared) << "made once, then kept";
+    }
+    EXPECT_NE(sharedBackground(BackgroundKind::DiscOnly).pixels,
+              sharedBackground(BackgroundKind::CurvesTilted).pixels);
 }
 
 TEST(Curves, pathsAreUnbrokenAndStartAtTheImpactPoint) {
