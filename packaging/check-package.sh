@@ -115,8 +115,8 @@ echo "== lintian"
 # Lintian warns when run as root; that line is not about the package.
 lintian --fail-on error --info "$deb" >"$work/lintian.log" 2>&1 && lintian_ok=1 || lintian_ok=0
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   /' || true
-# Kept beside the package, for the record.
-grep -v 'running with root privileges' "$work/lintian.log" >"$build/lintian.log" || true
+# For the record, beside the package: every tag, the informational ones included.
+lintian --display-info "$deb" 2>&1 | grep -v 'running with root privileges' >"$build/lintian.log" || true
 check "lintian reports no errors" test "$lintian_ok" -eq 1 -a -z "$(grep '^E:' "$work/lintian.log")"
 
 # --- menu entry and AppStream description -----------------------------------------------------
