@@ -66,6 +66,11 @@ check "file name is velkara_<version>_<arch>.deb" \
 check "package name velkara" test "$(field Package)" = velkara
 check "section science" test "$(field Section)" = science
 check "maintainer set" test -n "$(field Maintainer)"
+# The build's architecture: the one a cross build names (CPACK_DEBIAN_PACKAGE_ARCHITECTURE), else
+# this machine's.
+build_arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+build_arch=${build_arch:-$(dpkg --print-architecture)}
+check "architecture $build_arch (found '$arch')" test "$arch" = "$build_arch"
 
 # The version has to agree with the newest entries of the changelog and of the AppStream releases.
 changelog_version=$(sed -n '1s/^velkara (\([^)]*\)).*/\1/p' "$here/changelog")
@@ -109,6 +114,10 @@ png=$work/root/usr/share/icons/hicolor/32x32/apps/velkara.png
 check "32x32 icon is 32x32" test "$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null | tr -s ' ')" = \
     " 0 0 0 32 0 0 0 32"
 check "program is executable" test -x "$work/root/usr/bin/velkara"
+# The ELF header's machine (2 bytes at offset 18, little-endian): 62 x86-64, 183 64-bit Arm.
+declare -A elf_machine=([amd64]=62 [arm64]=183)
+check "program is built for $arch" test "$(od -An -tu2 -j18 -N2 "$work/root/usr/bin/velkara" |
+    tr -d ' ')" = "${elf_machine[$arch]:-unknown}"
 
 # --- hardening --------------------------------------------------------------------------------
 # PIE, the stack protector, fortified libc functions, read-only relocations and immediate binding
@@ -131,6 +140,8 @@ echo "== lintian"
 # Lintian warns when run as root; that line is not about the package.
 lintian --fail-on error --info "$deb" >"$work/lintian.log" 2>&1 && lintian_ok=1 || lintian_ok=0
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   /' || true
+# For the record, beside the package: every tag, the informational ones included.
+lintian --display-info "$deb" 2>&1 | grep -v 'running with root privileges' >"$build/lintian.log" || true
 check "lintian reports no errors" test "$lintian_ok" -eq 1 -a -z "$(grep '^E:' "$work/lintian.log")"
 
 # --- menu entry and AppStream description -----------------------------------------------------

@@ -25,6 +25,8 @@
 #                      and waited for until it has taken the screen
 #   VELKARA_EMULATOR   a command line the program runs under, for a build of another
 #                      architecture (e.g. "qemu-aarch64 -L /", the loader of the arm64 libc)
+#   VELKARA_TIME_FACTOR  a whole number the waits for the window and for the program's end are
+#                      multiplied by (default 1; an emulated program starts and ends slower)
 # A script may define describeFailure (more to show on a failure) and cleanupTest (more to undo).
 #
 # Under a window manager (VELKARA_WM):
@@ -154,7 +156,7 @@ programRuns() { [ -n "$AppPid" ] && kill -0 "$AppPid" 2>/dev/null; }
 # Looks for the program's window for up to `seconds` (and, with $StatusFile in use, for the
 # program's first status line) and returns 1 when none appears or the program ends first.
 findWindow() { # [seconds]
-    local tries=$((${1:-10} * 10)) _
+    local tries=$((${1:-10} * 10 * ${VELKARA_TIME_FACTOR:-1})) _
     Window=
     for _ in $(seq "$tries"); do
         Window=$(xdotool search --onlyvisible --name '^Velkara-Asteroid$' 2>/dev/null | head -n 1) || true
@@ -219,7 +221,7 @@ nowMs() { Now=$((${EPOCHREALTIME//[.,]/} / 1000)); } # wall clock [ms], into Now
 # program still running is shown (its state, what its main thread waits in) and fails the test.
 # ExitMs: how long the end took from the call; ExitStatus: the status it ended with.
 expectExit() { # seconds [status] [since what]
-    local limit=$(($1 * 1000)) expected=${2:-0} since=${3:-"the program was told to end"} start
+    local limit=$(($1 * 1000 * ${VELKARA_TIME_FACTOR:-1})) expected=${2:-0} since=${3:-"the program was told to end"} start
     nowMs && start=$Now
     while programRuns; do
         nowMs && ExitMs=$((Now - start))

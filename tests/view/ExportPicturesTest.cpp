@@ -33,8 +33,9 @@ TEST(ExportPicturesTest, FilesReadBackAsThePictures) {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / ("velkara-export-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
-    const std::string command =
-        std::string("'") + VELKARA_EXPORT_TOOL + "' '" + folder.string() + "' > /dev/null";
+    // VELKARA_EXPORT_RUNNER: the emulator's command line in a cross build, else empty.
+    const std::string command = std::string(VELKARA_EXPORT_RUNNER) + " '" + VELKARA_EXPORT_TOOL +
+                                "' '" + folder.string() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const auto readBack = [&](const std::string& name) {
