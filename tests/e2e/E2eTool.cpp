@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 
@@ -139,61 +140,76 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
     return 1;
 }
 
-int closeRequest(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::cerr << "cannot open the display\n";
-        return 1;
+// The connection to $DISPLAY, closed when it goes out of scope.
+class XConnection {
+public:
+    XConnection() : display_(XOpenDisplay(nullptr)) {
+        if (!display_)
+            std::cerr << "cannot open the display\n";
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
+    ~XConnection() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* get() const { return display_; }
+    long atom(const char* name) const {
+        return static_cast<long>(XInternAtom(display_, name, False));
+    }
+
+    // A client message of `type` about `window`, sent to `target` with `mask`.
+    void sendMessage(unsigned long window, const char* type, std::initializer_list<long> data,
+                     unsigned long target, long mask) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = static_cast<Atom>(atom(type));
+        event.xclient.format = 32;
+        int i = 0;
+        for (const long word : data)
+            event.xclient.data.l[i++] = word;
+        XSendEvent(display_, target, False, mask, &event);
+    }
+
+private:
+    Display* display_;
+};
+
+// WM_DELETE_WINDOW, as a window manager's close box sends it.
+int closeRequest(unsigned long window) {
+    const XConnection x;
+    if (!x.get())
+        return 1;
+    x.sendMessage(window, "WM_PROTOCOLS", {x.atom("WM_DELETE_WINDOW"), CurrentTime}, window,
+                  NoEventMask);
     return 0;
 }
 
 // The request a pager or a title bar's button sends: remove both maximised states.
 int restore(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::cerr << "cannot open the display\n";
+    const XConnection x;
+    if (!x.get())
         return 1;
-    }
     constexpr long Remove = 0;
     constexpr long FromApplication = 1;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = Remove;
-    event.xclient.data.l[1] =
-        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] =
-        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = FromApplication;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XCloseDisplay(display);
+    x.sendMessage(window, "_NET_WM_STATE",
+                  {Remove, x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                   x.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), FromApplication},
+                  DefaultRootWindow(x.get()), SubstructureRedirectMask | SubstructureNotifyMask);
     return 0;
 }
 
 // Prints the window's outer size: its own size plus the frame the window manager reports around
 // it (left, right, top, bottom in _NET_FRAME_EXTENTS).
 int outerSize(unsigned long window) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::cerr << "cannot open the display\n";
+    const XConnection x;
+    Display* const display = x.get();
+    if (!display)
         return 1;
-    }
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) {
-        XCloseDisplay(display);
         std::cerr << "no window " << window << '\n';
         return 1;
     }
@@ -209,7 +225,6 @@ int outerSize(unsigned long window) {
             extents[i] = reinterpret_cast<const long*>(data)[i];
     if (data != nullptr)
         XFree(data);
-    XCloseDisplay(display);
     std::cout << attributes.width + extents[0] + extents[1] << ' '
               << attributes.height + extents[2] + extents[3] << '\n';
     return 0;
