@@ -110,14 +110,17 @@ RgbImage decodeInfoPage() {
     return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
 }
 
-RgbImage makeCurvesFaceOn() {
-    return makeBackground(BackgroundKind::CurvesFaceOn);
-}
-RgbImage makeCurvesTilted() {
-    return makeBackground(BackgroundKind::CurvesTilted);
-}
-RgbImage makeDiscOnly() {
-    return makeBackground(BackgroundKind::DiscOnly);
+// The side work's picture of a background.
+std::future<RgbImage>& sideWorkFor(BackgroundKind kind) {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return SideWork.curvesFaceOn;
+    case BackgroundKind::CurvesTilted:
+        return SideWork.curvesTilted;
+    case BackgroundKind::DiscOnly:
+        return SideWork.discOnly;
+    }
+    Q_UNREACHABLE();
 }
 
 QImage readIcon() {
@@ -127,7 +130,7 @@ QImage readIcon() {
 }
 
 // A picture from the side work, or made here if there is none to take.
-std::future<RgbImage> pendingPicture(std::future<RgbImage>& made, RgbImage (*make)()) {
+template <class Make> std::future<RgbImage> pendingPicture(std::future<RgbImage>& made, Make make) {
     if (made.valid())
         return std::move(made);
     std::promise<RgbImage> here;
@@ -139,21 +142,12 @@ PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
         return new PictureBox(parent, pendingPicture(SideWork.infoPage, decodeInfoPage));
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
-    for (const auto& [box, picture] : ViewPictures) {
-        if (box != name)
-            continue;
-        switch (picture) {
-        case BackgroundKind::CurvesFaceOn:
-            return new PictureBox(parent, pendingPicture(SideWork.curvesFaceOn, makeCurvesFaceOn),
+    for (const auto& [box, picture] : ViewPictures)
+        if (box == name)
+            return new PictureBox(parent,
+                                  pendingPicture(sideWorkFor(picture),
+                                                 [kind = picture] { return makeBackground(kind); }),
                                   PixelMapping::DevicePixels);
-        case BackgroundKind::CurvesTilted:
-            return new PictureBox(parent, pendingPicture(SideWork.curvesTilted, makeCurvesTilted),
-                                  PixelMapping::DevicePixels);
-        case BackgroundKind::DiscOnly:
-            return new PictureBox(parent, pendingPicture(SideWork.discOnly, makeDiscOnly),
-                                  PixelMapping::DevicePixels);
-        }
-    }
     Q_ASSERT_X(false, "makePictureBox", "a picture box without a picture");
     return new PictureBox(parent, RgbImage{});
 }
@@ -379,9 +373,12 @@ TForm1::~TForm1() {
 void TForm1::startSideWork() {
     std::packaged_task<QImage()> icon(readIcon);
     std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
-    std::packaged_task<RgbImage()> curvesFaceOn(makeCurvesFaceOn);
-    std::packaged_task<RgbImage()> curvesTilted(makeCurvesTilted);
-    std::packaged_task<RgbImage()> discOnly(makeDiscOnly);
+    const auto background = [](BackgroundKind kind) {
+        return std::packaged_task<RgbImage()>([kind] { return makeBackground(kind); });
+    };
+    auto curvesFaceOn = background(BackgroundKind::CurvesFaceOn);
+    auto curvesTilted = background(BackgroundKind::CurvesTilted);
+    auto discOnly = background(BackgroundKind::DiscOnly);
     SideWork = {icon.get_future(), infoPage.get_future(), curvesFaceOn.get_future(),
                 curvesTilted.get_future(), discOnly.get_future()};
     sideWork_ =
