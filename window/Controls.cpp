@@ -118,17 +118,19 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 // --- PictureBox ---
 
-PictureBox::PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping)
-    : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
-
-PictureBox::PictureBox(QWidget* parent, std::future<RgbImage> pending, PixelMapping mapping)
-    : QWidget(parent), pending_(std::move(pending)), mapping_(mapping) {}
-
-const RgbImage& PictureBox::picture() const {
-    if (pending_.valid())
-        picture_ = pending_.get(); // waits until it is made; moved, not copied
-    return picture_;
+namespace {
+std::shared_future<RgbImage> madeAlready(RgbImage picture) {
+    std::promise<RgbImage> made;
+    made.set_value(std::move(picture));
+    return made.get_future().share();
 }
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping)
+    : PictureBox(parent, madeAlready(std::move(picture)), mapping) {}
+
+PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture, PixelMapping mapping)
+    : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     const RgbImage& shown = picture();

@@ -76,19 +76,19 @@ class PictureBox : public QWidget {
 
 public:
     PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping = PixelMapping::Layout);
-    // A picture that another thread is still making: every use of the picture (picture(), a
-    // paint) waits for it first, so the box never shows or hands out anything else.
-    PictureBox(QWidget* parent, std::future<RgbImage> pending,
+    // A picture shared with others, which another thread may still be making: every use of the
+    // picture (picture(), a paint) waits for it first, so the box never shows or hands out
+    // anything else. The pixels are held once, by the shared state, however many boxes show them.
+    PictureBox(QWidget* parent, std::shared_future<RgbImage> picture,
                PixelMapping mapping = PixelMapping::Layout);
 
-    const RgbImage& picture() const;
+    const RgbImage& picture() const { return picture_.get(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    mutable std::future<RgbImage> pending_; // valid until the picture has been taken from it
-    mutable RgbImage picture_;
+    std::shared_future<RgbImage> picture_;
     PixelMapping mapping_;
 };
 

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -95,14 +96,16 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
     return std::max(laidOutWidth, option->sizeHint().width());
 }
 
-// The pictures and the icon that the side work of start-up makes (TForm1::startSideWork), each
-// taken by the one that shows it as the window is built.
+// The icon and the pictures that the side work of start-up makes (TForm1::startSideWork). The icon
+// is taken by the window being built. The pictures depend on nothing that changes while the program
+// runs, so they are made once per process and shared by every window it builds: a window made
+// again (as the tests do many times) neither makes them anew nor holds a second copy.
 struct SideWorkResults {
     std::future<QImage> icon;
-    std::future<RgbImage> infoPage;
-    std::future<RgbImage> curvesFaceOn;
-    std::future<RgbImage> curvesTilted;
-    std::future<RgbImage> discOnly;
+    std::shared_future<RgbImage> infoPage;
+    std::shared_future<RgbImage> curvesFaceOn;
+    std::shared_future<RgbImage> curvesTilted;
+    std::shared_future<RgbImage> discOnly;
 };
 SideWorkResults SideWork;
 
@@ -111,7 +114,7 @@ RgbImage decodeInfoPage() {
 }
 
 // The side work's picture of a background.
-std::future<RgbImage>& sideWorkFor(BackgroundKind kind) {
+std::shared_future<RgbImage>& sideWorkFor(BackgroundKind kind) {
     switch (kind) {
     case BackgroundKind::CurvesFaceOn:
         return SideWork.curvesFaceOn;
@@ -129,24 +132,26 @@ QImage readIcon() {
     return icon.read();
 }
 
-// A picture from the side work, or made here if there is none to take.
-template <class Make> std::future<RgbImage> pendingPicture(std::future<RgbImage>& made, Make make) {
-    if (made.valid())
-        return std::move(made);
-    std::promise<RgbImage> here;
-    here.set_value(make());
-    return here.get_future();
+// A picture from the side work, or made here if the side work has none.
+template <class Make>
+std::shared_future<RgbImage> sharedPicture(std::shared_future<RgbImage>& made, Make make) {
+    if (!made.valid()) {
+        std::promise<RgbImage> here;
+        here.set_value(make());
+        made = here.get_future().share();
+    }
+    return made;
 }
 
 PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, pendingPicture(SideWork.infoPage, decodeInfoPage));
+        return new PictureBox(parent, sharedPicture(SideWork.infoPage, decodeInfoPage));
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
             return new PictureBox(parent,
-                                  pendingPicture(sideWorkFor(picture),
-                                                 [kind = picture] { return makeBackground(kind); }),
+                                  sharedPicture(sideWorkFor(picture),
+                                                [kind = picture] { return makeBackground(kind); }),
                                   PixelMapping::DevicePixels);
     Q_ASSERT_X(false, "makePictureBox", "a picture box without a picture");
     return new PictureBox(parent, RgbImage{});
@@ -353,7 +358,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this) {
         setPresentHook(nullptr);
-        Background = nullptr; // it refers to one of this window's pictures
+        Background = nullptr; // the window's choice of picture ends with it
         Form1 = nullptr;
     }
 }
@@ -369,32 +374,34 @@ TForm1::~TForm1() {
 // Each result waits for its first use: the icon at the end of the constructor, a picture in
 // PictureBox::picture(). One thread, not one per task: with this one and the display server, that
 // keeps both cores busy without taking either from the window. Nothing of it touches the orbit
-// model's state: the backgrounds take the set-up values afresh.
+// model's state: the backgrounds take the set-up values afresh. A picture that an earlier window of
+// this process has made, or is still making, is not made again.
 void TForm1::startSideWork() {
     std::packaged_task<QImage()> icon(readIcon);
-    std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
-    const auto background = [](BackgroundKind kind) {
-        return std::packaged_task<RgbImage()>([kind] { return makeBackground(kind); });
+    SideWork.icon = icon.get_future();
+    std::vector<std::packaged_task<RgbImage()>> pictures;
+    const auto unlessMade = [&pictures](std::shared_future<RgbImage>& made, auto make) {
+        if (made.valid())
+            return;
+        pictures.emplace_back(std::move(make));
+        made = pictures.back().get_future().share();
     };
-    auto curvesFaceOn = background(BackgroundKind::CurvesFaceOn);
-    auto curvesTilted = background(BackgroundKind::CurvesTilted);
-    auto discOnly = background(BackgroundKind::DiscOnly);
-    SideWork = {icon.get_future(), infoPage.get_future(), curvesFaceOn.get_future(),
-                curvesTilted.get_future(), discOnly.get_future()};
-    sideWork_ =
-        std::async(std::launch::async,
-                   [icon = std::move(icon), infoPage = std::move(infoPage),
-                    curvesFaceOn = std::move(curvesFaceOn), curvesTilted = std::move(curvesTilted),
-                    discOnly = std::move(discOnly)]() mutable {
-                       // Loads the font database; thread-safe, the window's first text
-                       // waits for it under the database's own lock.
-                       QFontDatabase::families();
-                       icon();
-                       curvesFaceOn();
-                       infoPage();
-                       curvesTilted();
-                       discOnly();
-                   });
+    const auto background = [](BackgroundKind kind) {
+        return [kind] { return makeBackground(kind); };
+    };
+    unlessMade(SideWork.curvesFaceOn, background(BackgroundKind::CurvesFaceOn));
+    unlessMade(SideWork.infoPage, decodeInfoPage);
+    unlessMade(SideWork.curvesTilted, background(BackgroundKind::CurvesTilted));
+    unlessMade(SideWork.discOnly, background(BackgroundKind::DiscOnly));
+    sideWork_ = std::async(std::launch::async,
+                           [icon = std::move(icon), pictures = std::move(pictures)]() mutable {
+                               // Loads the font database; thread-safe, the window's first text
+                               // waits for it under the database's own lock.
+                               QFontDatabase::families();
+                               icon();
+                               for (auto& picture : pictures)
+                                   picture();
+                           });
 }
 
 // Builds the components from the layout table, in the order their parent holds them: later

@@ -23,8 +23,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <array>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -130,6 +132,7 @@ private slots:
     void minimumFollowsWhatIsShown_data();
     void minimumFollowsWhatIsShown();
     void initialStates();
+    void picturesMadeOncePerProcess();
     void panelsAndFields();
     void tabOrder_data();
     void tabOrder();
@@ -333,6 +336,28 @@ void MainWindowTest::initialStates() {
     QCOMPARE(Background, &form->Image1->picture());
     QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewSize, ViewSize));
     QVERIFY(Frame.pixels == form->Image1->picture().pixels);
+}
+
+// A window built again shows the pictures the first one made, from the same memory, and they are
+// still the backgrounds the picture code makes.
+void MainWindowTest::picturesMadeOncePerProcess() {
+    const auto picturesOf = [](const TForm1& window) {
+        return std::array{&window.Image1->picture(), &window.Image2->picture(),
+                          &window.Image4->picture(), &window.Image5->picture()};
+    };
+    form = makeWindow(false);
+    const auto first = picturesOf(*form);
+    form.reset();
+    form = makeWindow(false);
+    QVERIFY(picturesOf(*form) == first);
+    const std::pair<const PictureBox*, BackgroundKind> backgrounds[] = {
+        {form->Image1, BackgroundKind::CurvesFaceOn},
+        {form->Image2, BackgroundKind::DiscOnly},
+        {form->Image4, BackgroundKind::CurvesTilted},
+    };
+    for (const auto& [box, kind] : backgrounds)
+        QVERIFY2(box->picture().pixels == makeBackground(kind).pixels,
+                 qPrintable(box->objectName()));
 }
 
 // What the panels, the edit fields and the info page look like, read back from the painted window.
