@@ -95,20 +95,6 @@ private:
     PixelMapping mapping_;
 };
 
-// The drawing area of the view. Every paint, whether asked for by the program (present) or by the
-// window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
-// unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the area
-// shows.
-//
-// Where the area can be seen as one whole rectangle, that rectangle is a window of its own, a
-// child of the top-level window with a backing store of the area's size, laid over the widget and
-// passing every input through to it. A present paints and flushes only that buffer: painting the
-// widget itself would go through the top-level window's backing store, which on some window systems
-// (Wayland's shared-memory buffers) copies the whole window's buffer before each paint while the
-// display server still holds the previous one. Where less of the area can be seen (covered by a
-// sibling in part, or by one that lies above the area's native window only in the widget stack) or
-// nothing at all (the info panel over it), the child window is hidden and the widget paints as any
-// widget, stacked and clipped with its siblings.
 class PaintBox;
 
 // The drawing area's own window (see PaintBox): as large as the part of the area that can be seen,
@@ -145,6 +131,19 @@ private:
     QPoint origin_;
 };
 
+// The drawing area of the view. Every paint, whether asked for by the program (present) or by the
+// window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
+// unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the area
+// shows.
+//
+// Where the area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of
+// the top-level window with a backing store of just that rectangle, lies exactly over it and lets
+// every input through to the widgets. A present paints and flushes only that buffer, 640 x 640
+// device pixels: through the widget it would go through the top-level window's backing store, which
+// on Wayland copies the whole window's buffer before a paint while the display server still holds
+// the previous one. A window stacks above every widget of its parent, so where less of the area can
+// be seen (partly covered) or nothing (the info panel over it), the own window is hidden and the
+// widget, stacked and clipped with its siblings, shows Frame as any widget would.
 class PaintBox : public QWidget {
     Q_OBJECT
 
