@@ -79,7 +79,7 @@ double bareLoopRate() {
     for (;;) {
         ++iterations;
         if (iterations % StepsPerFrame == 0)
-            Form1->PaintBox1->repaint();
+            Form1->PaintBox1->present();
         ProcessMessages();
         if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)
             break;

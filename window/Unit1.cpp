@@ -226,7 +226,7 @@ void presentOnPaintBox() {
     // Paints at once, as drawing straight onto the screen does; a queued update would show the
     // frame only when the run next pumps events, and coalesce frames.
     if (Form1)
-        Form1->PaintBox1->repaint();
+        Form1->PaintBox1->present();
 }
 
 // The four readouts as the run last wrote them. They change once a simulated hour, while the run

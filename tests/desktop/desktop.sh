@@ -10,7 +10,8 @@
 #                 simulation through the buttons' accessible actions; "Ende" then ends the program.
 # wayland-native  natively on Wayland (weston's headless backend, qt6-wayland): the window appears,
 #                 the start-up Reset puts the readouts at the impact and the view shows the reset
-#                 frame pixel for pixel, a run presents frames (the paused view is one of the run's
+#                 frame pixel for pixel, "Info" shows the info page over the view and "Simulation"
+#                 the view again, a run presents frames (the paused view is one of the run's
 #                 compositions and belongs to the readouts), and "Ende" ends the program with
 #                 status 0. Leaves screen-wayland.png in its output folder: the screen during the
 #                 paused run.
@@ -42,6 +43,11 @@ wayland-native)
     echo "window ${WinWidth}x$WinHeight on Wayland"
     pressAccessible Simulation
     [ "$(readouts)" = "$readoutsAtImpact" ] || fail "readouts '$(readouts)' at start-up"
+    expectResetFrame 1 0
+    # The view's own window (a subsurface) gives way to the info panel, and comes back.
+    pressAccessible Info "push button"
+    expectInfoPage 1
+    pressAccessible Simulation
     expectResetFrame 1 0
     pressAccessible Start
     sleep 2

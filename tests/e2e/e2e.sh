@@ -66,16 +66,7 @@ expect_readouts() { # day month year hour-text
     [ "$shown" = "$1|$2|$3|$4" ] || fail "readouts '$shown', expected '$1|$2|$3|$4'"
 }
 
-expect_info_page() {
-    "$Tool" info-page "$Out/info-page.ppm"
-    # -sample repeats pixels: the page as the layout grows it, without smoothing.
-    convert "$Out/info-page.ppm" -sample $((100 * scale))% -depth 8 "ppm:$Out/info-expected.ppm"
-    local width height
-    read -r width height < <(identify -format '%w %h\n' "$Out/info-expected.ppm")
-    shotOf Image5 "$Out/info-shown.ppm" "$width" "$height"
-    "$Tool" same "$Out/info-expected.ppm" "$Out/info-shown.ppm" ||
-        fail "the info page is not shown with each pixel as a square of $scale x $scale"
-}
+expect_info_page() { expectInfoPage "$scale"; }
 
 # The view, 640 x 640 screen pixels at every scale, shows the reset frame pixel for pixel.
 expect_reset_frame() { expectResetFrame "$1" "$2"; } # curves 0|1, tilted 0|1

@@ -14,6 +14,7 @@
 #   requestClose          expectExit <seconds> [status] [since what]
 #   fail <message>                         the program's log, then exit 1
 #   expectResetFrame <curves> <tilted>     the view shows the reset frame pixel for pixel
+#   expectInfoPage [scale]                 the info page is shown, over the view
 #   expectRunFrame <day|month|year|hour>   the view shows the paused run's frame of those readouts
 #
 # Places come from the window's layout table through `e2e_tool where`, in device pixels at a device
@@ -393,6 +394,18 @@ expectResetFrame() { # curves 0|1, tilted 0|1
     shotOf Panel1 "$Out/view-shown.ppm"
     "$Tool" same "$Out/view-expected.ppm" "$Out/view-shown.ppm" ||
         fail "the view does not show the reset frame (curves $1, tilted $2) pixel for pixel"
+}
+
+# The info page is shown, each of its pixels as a square of `scale` x `scale` screen pixels
+# (default 1): the page as the layout grows it, without smoothing.
+expectInfoPage() { # [scale]
+    local scale=${1:-1} width height
+    "$Tool" info-page "$Out/info-page.ppm"
+    convert "$Out/info-page.ppm" -sample $((100 * scale))% -depth 8 "ppm:$Out/info-expected.ppm"
+    read -r width height < <(identify -format '%w %h\n' "$Out/info-expected.ppm")
+    shotOf Image5 "$Out/info-shown.ppm" "$width" "$height"
+    "$Tool" same "$Out/info-expected.ppm" "$Out/info-shown.ppm" ||
+        fail "the info page is not shown with each pixel as a square of $scale x $scale"
 }
 
 # During a paused run face-on with curves at the starting speed: the view shows one of the run's

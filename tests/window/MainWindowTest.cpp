@@ -153,6 +153,9 @@ private slots:
     void focusAfterSimulation_data();
     void focusAfterSimulation();
     void viewRepaintsFromFrame();
+    void viewWindowFollowsWhatCanBeSeen_data();
+    void viewWindowFollowsWhatCanBeSeen();
+    void presentsPaintOnlyTheViewWindow();
 
 private:
     QWidget* find(std::string_view name) const;
@@ -801,6 +804,108 @@ void MainWindowTest::viewRepaintsFromFrame() {
         Frame.set(x, 300, PreImpactBlue);
     QVERIFY(!viewShowsFrame(*form));
     form->PaintBox1->update();
+    QCoreApplication::processEvents();
+    QVERIFY(viewShowsFrame(*form));
+}
+
+void MainWindowTest::viewWindowFollowsWhatCanBeSeen_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QSize>("windowSize"); // empty: maximised
+    QTest::addColumn<bool>("scrolledToEnd");
+    QTest::addColumn<QRect>("part"); // of the drawing area that can be seen; empty: none
+    const QRect whole(0, 0, ViewSize, ViewSize);
+    QTest::newRow("info panel over the view") << QStringList{} << QSize() << false << QRect();
+    QTest::newRow("Simulation") << QStringList{"Button6"} << QSize() << false << whole;
+    QTest::newRow("Info again") << QStringList{"Button6", "Button7"} << QSize() << false << QRect();
+    QTest::newRow("Info, Simulation")
+        << QStringList{"Button6", "Button7", "Button6"} << QSize() << false << whole;
+    // The client area (921 x 657) does not fit: both scroll bars, the view still whole at the
+    // start, cut at the viewport's right and bottom edges when scrolled to the end.
+    QTest::newRow("small window") << QStringList{"Button6"} << QSize(700, 600) << false << QRect();
+    QTest::newRow("small window, scrolled")
+        << QStringList{"Button6"} << QSize(700, 600) << true << QRect();
+}
+
+// The drawing area's own window lies exactly over the part of the area that can be seen, clipped
+// by the scrolled viewport like any widget, and is hidden while the info panel covers the view:
+// being a window, it would otherwise lie above the panel.
+void MainWindowTest::viewWindowFollowsWhatCanBeSeen() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QSize, windowSize);
+    QFETCH(bool, scrolledToEnd);
+    QFETCH(QRect, part);
+    form = makeWindow(true);
+    for (const QString& name : clicks)
+        clickWidget(form->findChild<QWidget*>(name));
+    auto* area = form->findChild<QScrollArea*>();
+    if (windowSize.isValid()) {
+        form->showNormal();
+        form->resize(windowSize);
+        QCoreApplication::processEvents();
+        QVERIFY(area->horizontalScrollBar()->isVisible());
+        QVERIFY(area->verticalScrollBar()->isVisible());
+        if (scrolledToEnd) {
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        // What the viewport leaves of the area, in the area's coordinates.
+        const QPoint areaAt = form->PaintBox1->mapTo(form.get(), QPoint(0, 0));
+        const QRect viewport(area->viewport()->mapTo(form.get(), QPoint(0, 0)),
+                             area->viewport()->size());
+        part = QRect(areaAt, form->PaintBox1->size()).intersected(viewport).translated(-areaAt);
+        QCOMPARE(part.topLeft() != QPoint(0, 0), scrolledToEnd);
+        QVERIFY(part != form->PaintBox1->rect());
+    }
+
+    AreaWindow* own = form->PaintBox1->shownWindow();
+    QCOMPARE(own != nullptr, !part.isEmpty());
+    if (!own)
+        return;
+    QCOMPARE(own->parent(), form->windowHandle());
+    QCOMPARE(own->geometry(),
+             QRect(form->PaintBox1->mapTo(form.get(), part.topLeft()), part.size()));
+    QVERIFY(viewShowsFrame(*form));
+    // It takes no input: a click on the view reaches the widgets.
+    QVERIFY(own->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+// A present paints and flushes the view's own window and nothing else: the widgets, and with them
+// the top-level window's backing store, are left alone. Covered by the info panel, the view takes
+// the frame when it is uncovered.
+void MainWindowTest::presentsPaintOnlyTheViewWindow() {
+    form = makeWindow(true);
+    clickWidget(form->Button6);
+    QVERIFY(form->PaintBox1->shownWindow());
+
+    int widgetPaints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&widgetPaints);
+    form->PaintBox1->installEventFilter(&counter);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int x = 200; x < 400; ++x)
+            Frame.set(x, 300 + frame, PreImpactBlue);
+        PresentFrame();
+        QVERIFY(viewShowsFrame(*form));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(widgetPaints, 0);
+
+    clickWidget(form->Button7);
+    QVERIFY(!form->PaintBox1->shownWindow());
+    for (int x = 200; x < 400; ++x)
+        Frame.set(x, 310, PostImpactRed);
+    PresentFrame();
+    QVERIFY(!viewShowsFrame(*form));
+    form->Panel6->hide(); // uncovered without another present
     QCoreApplication::processEvents();
     QVERIFY(viewShowsFrame(*form));
 }

@@ -23,11 +23,11 @@ std::function<void()> PresentWatcher;
 
 void countingPresent() {
     ++PresentCount;
-    Form1->PaintBox1->repaint();
+    Form1->PaintBox1->present();
 }
 
 void watchingPresent() {
-    Form1->PaintBox1->repaint();
+    Form1->PaintBox1->present();
     if (PresentWatcher)
         PresentWatcher();
 }
@@ -89,11 +89,22 @@ bool viewShowsFrame(const TForm1& form) {
         return false;
     const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
     QScreen* screen = form.windowHandle()->screen();
-    // Grabbed in layout units, returned in device pixels.
-    QImage shown =
-        screen->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+    // Where the area has a window of its own, that window's backing store is what the screen shows
+    // there; it must lie exactly over the part of the area that can be seen. Else the top-level
+    // window's backing store.
+    QImage shown;
+    if (AreaWindow* own = form.PaintBox1->shownWindow()) {
+        if (own->geometry() != QRect(inWindow, seen.size()))
+            return false;
+        shown = own->pixels(); // device pixels
+    } else {
+        // Grabbed in layout units, returned in device pixels.
+        shown =
+            screen
+                ->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
+                .toImage();
+    }
+    shown = shown.convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
     return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == wrapPixels(Frame).copy(seenPixels);
 }
