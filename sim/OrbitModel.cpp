@@ -43,10 +43,15 @@ Extended qOf(Extended e, Extended cosPhi) {
     return cosPhi * e + 1.0L;
 }
 
+// The conic's radius for the factor q of its angle: r = (1 - e^2) * a / q.
+Extended radiusOf(Extended a, Extended e, Extended q) {
+    return (1.0L - e * e) * a / q;
+}
+
 // Radius and the factor q for the current angle.
 Extended radiusAndQ(OrbitState& orbit) {
     const Extended q = orbit.e == 0.0L ? 1.0L : qOf(orbit.e, memoSinCos(orbit.phi).cos);
-    orbit.r = (1.0L - orbit.e * orbit.e) * orbit.a / q;
+    orbit.r = radiusOf(orbit.a, orbit.e, q);
     return q;
 }
 
@@ -82,7 +87,7 @@ StepResult stepResult(const OrbitState& orbit, Extended timeStep, const CarriedC
         return {orbit.a, angleAfterStepOnCircle(orbit, timeStep)};
     const Extended cosPhi = carried.phi == orbit.phi ? carried.cos : sinCos(orbit.phi).cos;
     const Extended q = qOf(orbit.e, cosPhi);
-    return {(1.0L - orbit.e * orbit.e) * orbit.a / q, angleAfterStep(orbit, q, timeStep)};
+    return {radiusOf(orbit.a, orbit.e, q), angleAfterStep(orbit, q, timeStep)};
 }
 
 } // namespace
@@ -137,8 +142,7 @@ Extended keptTiltFactor(std::int32_t tilt) {
 }
 
 Extended conicRadius(Extended a, Extended e, Extended cosPhi) {
-    const Extended q = e == 0.0L ? 1.0L : qOf(e, cosPhi);
-    return (1.0L - e * e) * a / q;
+    return radiusOf(a, e, e == 0.0L ? 1.0L : qOf(e, cosPhi));
 }
 
 ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale) {
