@@ -119,17 +119,6 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 // --- PictureBox ---
 
-namespace {
-std::shared_future<RgbImage> madeAlready(RgbImage picture) {
-    std::promise<RgbImage> made;
-    made.set_value(std::move(picture));
-    return made.get_future().share();
-}
-} // namespace
-
-PictureBox::PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping)
-    : PictureBox(parent, madeAlready(std::move(picture)), mapping) {}
-
 PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture, PixelMapping mapping)
     : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
 
@@ -237,7 +226,8 @@ void PaintBox::paintEvent(QPaintEvent* event) {
 }
 
 void PaintBox::present() {
-    fitOwnWindow();
+    if (fitOwnWindow()) // placed anew and painted already
+        return;
     if (own_ && own_->isVisible() && own_->present())
         return;
     // Nothing of the area can be seen (the info panel covers it): the paint that uncovers it
@@ -288,7 +278,7 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PaintBox::fitOwnWindow() {
+bool PaintBox::fitOwnWindow() {
     QWindow* const top = window()->windowHandle();
     // visibleRegion: the area clipped to its ancestors, less the opaque siblings above it.
     const QRegion seen = top && isVisible() ? visibleRegion() : QRegion();
@@ -297,7 +287,7 @@ void PaintBox::fitOwnWindow() {
         // clipped with its siblings.
         if (own_ && own_->isVisible())
             own_->hide();
-        return;
+        return false;
     }
     if (own_ && own_->parent() != top)
         delete own_.data();
@@ -312,8 +302,7 @@ void PaintBox::fitOwnWindow() {
     }
     // Painted at once, not at the window system's expose event: what the area shows is right
     // from the moment it is shown or moved.
-    if (changed)
-        own->present();
+    return changed && own->present();
 }
 
 // --- EditField ---

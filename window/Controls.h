@@ -78,8 +78,7 @@ class PictureBox : public QWidget {
     Q_OBJECT
 
 public:
-    PictureBox(QWidget* parent, RgbImage picture, PixelMapping mapping = PixelMapping::Layout);
-    // A picture shared with others, which another thread may still be making: every use of the
+    // `picture`: shared with others, and another thread may still be making it: every use of the
     // picture (picture(), a paint) waits for it first, so the box never shows or hands out
     // anything else. The pixels are held once, by the shared state, however many boxes show them.
     PictureBox(QWidget* parent, std::shared_future<RgbImage> picture,
@@ -170,8 +169,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the area's own window over the part of the area that can be seen, or hides it.
-    void fitOwnWindow();
+    // Shows the area's own window over the part of the area that can be seen, or hides it. True
+    // when it has placed the window anew and painted it.
+    bool fitOwnWindow();
     // Watches what moves, resizes, covers or uncovers the area: its ancestors and their children.
     void watchSurroundings();
 

@@ -132,29 +132,15 @@ QImage readIcon() {
     return icon.read();
 }
 
-// A picture from the side work, or made here if the side work has none.
-template <class Make>
-std::shared_future<RgbImage> sharedPicture(std::shared_future<RgbImage>& made, Make make) {
-    if (!made.valid()) {
-        std::promise<RgbImage> here;
-        here.set_value(make());
-        made = here.get_future().share();
-    }
-    return made;
-}
-
+// The picture boxes show the side work's pictures (startSideWork runs before they are built).
 PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, sharedPicture(SideWork.infoPage, decodeInfoPage));
+        return new PictureBox(parent, SideWork.infoPage);
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
-            return new PictureBox(parent,
-                                  sharedPicture(sideWorkFor(picture),
-                                                [kind = picture] { return makeBackground(kind); }),
-                                  PixelMapping::DevicePixels);
-    Q_ASSERT_X(false, "makePictureBox", "a picture box without a picture");
-    return new PictureBox(parent, RgbImage{});
+            return new PictureBox(parent, sideWorkFor(picture), PixelMapping::DevicePixels);
+    Q_UNREACHABLE(); // the layout table has no other picture box
 }
 
 // A new component of the table's kind, with its text and initial state, not yet placed.
