@@ -44,9 +44,13 @@ struct RgbImage {
 
 // The scene's colours.
 inline constexpr Pixel White = rgbPixel(255, 255, 255);
-inline constexpr Pixel EdgeGrey = rgbPixel(160, 160, 160); // right and bottom edge lines
-inline constexpr Pixel DiscGrey =
-    rgbPixel(122, 122, 122);                             // the primary's fill; hidden marker pixels
-inline constexpr Pixel OutlineBlack = rgbPixel(1, 1, 1); // the primary's outline
-inline constexpr Pixel PreImpactBlue = rgbPixel(0, 0, 255); // moon and orbit before the impact
-inline constexpr Pixel PostImpactRed = rgbPixel(255, 0, 0); // moon and orbit after the impact
+// The right and bottom edge lines.
+inline constexpr Pixel EdgeGrey = rgbPixel(160, 160, 160);
+// The primary's fill, and the marker pixels hidden behind it.
+inline constexpr Pixel DiscGrey = rgbPixel(122, 122, 122);
+// The primary's outline.
+inline constexpr Pixel OutlineBlack = rgbPixel(1, 1, 1);
+// Moon and orbit before the impact.
+inline constexpr Pixel PreImpactBlue = rgbPixel(0, 0, 255);
+// Moon and orbit after the impact.
+inline constexpr Pixel PostImpactRed = rgbPixel(255, 0, 0);
