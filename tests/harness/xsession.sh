@@ -94,18 +94,25 @@ fail() {
 # that tests running side by side never race for one. -noreset: the server otherwise resets
 # whenever its last client disconnects (every xdotool call while the program starts up), and a
 # program that connects during a reset fails to start.
+# Runs the command every tenth of a second until it succeeds: 0 then, 1 when `seconds` have passed
+# without. The command runs in this shell, so it may end the test with fail.
+waitUntil() { # seconds command [arguments]
+    local tries=$(($1 * 10)) _
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 startDisplay() {
     local screen=${Screen:-${VELKARA_SCREEN:-1920x1080x24}} extra=()
     read -r -a extra <<<"${VELKARA_XVFB_ARGS:-}"
     Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset "${extra[@]}" \
         5>"$Out/display" 2>"$Out/xvfb.log" &
     XvfbPid=$!
-    local _
-    for _ in $(seq 100); do
-        [ -s "$Out/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$Out/display" ] || fail "Xvfb did not start: $(cat "$Out/xvfb.log")"
+    waitUntil 10 test -s "$Out/display" || fail "Xvfb did not start: $(cat "$Out/xvfb.log")"
     DISPLAY=:$(head -n 1 "$Out/display")
     export DISPLAY
     if [ -n "${VELKARA_WM:-}" ]; then
@@ -121,18 +128,17 @@ startDisplay() {
 # screen, with a window named on the root window by _NET_SUPPORTING_WM_CHECK that names itself the
 # same way. A program mapped before that would be shown unmanaged.
 waitForWindowManager() { # seconds
-    local _ check
-    for _ in $(seq $(($1 * 10))); do
-        kill -0 "$WmPid" 2>/dev/null || fail "the window manager '$VELKARA_WM' ended: $(cat "$Out/wm.log")"
-        check=$(xprop -root -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{print $2}')
-        if [[ $check == 0x* ]] &&
-            [ "$(xprop -id "$check" -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-                awk '{print $2}')" = "$check" ]; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "the window manager '$VELKARA_WM' did not take the screen within $1 s"
+    waitUntil "$1" windowManagerHasScreen ||
+        fail "the window manager '$VELKARA_WM' did not take the screen within $1 s"
+}
+
+windowManagerHasScreen() {
+    local check
+    kill -0 "$WmPid" 2>/dev/null || fail "the window manager '$VELKARA_WM' ended: $(cat "$Out/wm.log")"
+    check=$(xprop -root -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{print $2}')
+    [[ $check == 0x* ]] &&
+        [ "$(xprop -id "$check" -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+            awk '{print $2}')" = "$check" ]
 }
 
 # --- the program ---
@@ -270,14 +276,12 @@ activeWindow() { # the active window's id, decimal, 0 for none
 # Asks the window manager to activate the window (_NET_ACTIVE_WINDOW, as a pager asks it) and
 # waits until it is the active one.
 activateWindow() { # window
-    local _
     xdotool windowactivate "$1" 2>/dev/null || true
-    for _ in $(seq 50); do
-        [ "$(activeWindow)" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "the window manager did not activate window $1 (active: $(activeWindow))"
+    waitUntil 5 isActiveWindow "$1" ||
+        fail "the window manager did not activate window $1 (active: $(activeWindow))"
 }
+
+isActiveWindow() { [ "$(activeWindow)" = "$1" ]; } # window
 
 # Activates another program's window on the same screen (xlogo, opened the first time), then the
 # program's window again, each through the window manager.
@@ -425,22 +429,15 @@ expectRunFrame() { # readouts: day|month|year|hour text
 # starts the accessibility bus and its registry when the program asks for them. The program, started
 # after this, exposes its accessible tree there even with no screen reader running.
 startAccessibility() {
-    local socket=$XDG_RUNTIME_DIR/bus _
+    local socket=$XDG_RUNTIME_DIR/bus
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$socket" >"$Out/dbus.log" 2>&1 &
     BusPid=$!
-    for _ in $(seq 100); do
-        [ -S "$socket" ] && break
-        sleep 0.1
-    done
-    [ -S "$socket" ] || fail "the session bus did not start: $(cat "$Out/dbus.log")"
+    waitUntil 10 test -S "$socket" || fail "the session bus did not start: $(cat "$Out/dbus.log")"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$socket
     /usr/libexec/at-spi-bus-launcher >"$Out/at-spi.log" 2>&1 &
     A11yBusPid=$!
-    for _ in $(seq 100); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    waitUntil 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
     kill -0 "$A11yBusPid" 2>/dev/null || fail "the accessibility bus did not start: $(cat "$Out/at-spi.log")"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
@@ -473,15 +470,13 @@ startWayland() {
     CompositorPid=$!
     export WAYLAND_DISPLAY=wayland-velkara QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1
     Wayland=1
-    for _ in $(seq 100); do
-        kill -0 "$CompositorPid" 2>/dev/null || fail "weston ended: $(cat "$Out/weston.log")"
-        if [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && grabWaylandScreen 2>/dev/null &&
-            [ "$(convert "$Out/wayland-screen.png" -format '%[hex:p{0,0}]' info:)" = "${WaylandBackground^^}" ]; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "weston's desktop did not appear: $(cat "$Out/weston.log")"
+    waitUntil 10 westonShowsDesktop || fail "weston's desktop did not appear: $(cat "$Out/weston.log")"
+}
+
+westonShowsDesktop() {
+    kill -0 "$CompositorPid" 2>/dev/null || fail "weston ended: $(cat "$Out/weston.log")"
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && grabWaylandScreen 2>/dev/null &&
+        [ "$(convert "$Out/wayland-screen.png" -format '%[hex:p{0,0}]' info:)" = "${WaylandBackground^^}" ]
 }
 
 # The whole output into $Out/wayland-screen.png. weston-screenshooter writes a file named after the

@@ -34,11 +34,8 @@ clickOn Button1
 sleep 0.5
 clickOn ScrollBar1 0.9 0.5
 pressKeys End
-for _ in $(seq 50); do
-    [ "$(statusField speed)" = 100 ] && break
-    sleep 0.1
-done
-[ "$(statusField speed)" = 100 ] || fail "the speed bar did not reach 100: $(statusLine)"
+atTopSpeed() { [ "$(statusField speed)" = 100 ]; }
+waitUntil 5 atTopSpeed || fail "the speed bar did not reach 100: $(statusLine)"
 
 sleep "$warm_up"
 reference=$(resident_kib)
