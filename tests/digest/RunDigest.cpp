@@ -1,8 +1,8 @@
 // Prints what a run shows, so that two builds (x86-64 and arm64) can be compared line by line:
 //   velkara_run_digest <steps> <speed 1..100> <tilted 0|1>
-// The steps are those of the window's run loop with both markers and the orbit curves on: the
-// readouts at the start of each step, both orbits stepped and projected, a composition every 500
-// steps. Output, all lossless for the comparison:
+// The steps are those of the window's run loop (RunStep.h) with both markers and the orbit curves
+// on: the readouts at the start of each step, both orbits stepped and projected, a composition
+// every StepsPerFrame (500) steps. Output, all lossless for the comparison:
 //   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout changes
 //   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
@@ -11,6 +11,7 @@
 #include "Frame.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
+#include "RunStep.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -19,9 +20,6 @@
 #include <string>
 
 namespace {
-
-constexpr std::int64_t StepsPerFrame = 500;
-constexpr Extended SecondsPerSpeedUnit = 0.004L; // [s] per position of the speed bar
 
 std::uint64_t fnv1a(const RgbImage& image) {
     std::uint64_t hash = 0xcbf29ce484222325u;
@@ -46,27 +44,24 @@ int main(int argc, char** argv) {
 
     const BackgroundChoice choice = chooseBackground(true, tilted);
     const RgbImage background = makeBackground(choice.picture);
-    createFrame(640, 640, background);
+    createFrame(SceneSize, SceneSize, background);
     SetUpOrbits();
     Tilt = choice.tilt;
 
     std::string last;
     for (std::int64_t step = 1; step <= steps; ++step) {
-        TimeStep = speed * SecondsPerSpeedUnit;
+        TimeStep = timeStepAt(speed);
         const DateTexts& date = dateTextsOf(mjdAt(SimTime));
         std::string readout = date.day + "." + date.month + "." + date.year + hourText(SimTime);
         if (readout != last) {
             std::printf("R %" PRId64 " %s\n", step, readout.c_str());
             last = std::move(readout);
         }
-        StepOrbit(PreImpactOrbit, TimeStep);
-        const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
-        StepOrbit(PostImpactOrbit, TimeStep);
-        const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
+        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         if (step % StepsPerFrame == 0) {
-            composeFrame(true, pre, true, post);
-            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame), pre.x,
-                        pre.y, post.x, post.y);
+            composeFrame(true, markers.pre, true, markers.post);
+            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame),
+                        markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
         }
         SimTime += TimeStep;
     }
