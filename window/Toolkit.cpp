@@ -14,6 +14,10 @@
 
 bool TerminateRequested = false;
 
+QString toQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 void setTextIfChanged(QLineEdit* edit, std::string_view text) {
     // text() hands out a shared copy and the comparison with a Latin-1 view allocates nothing.
     const QLatin1StringView wanted(text.data(), static_cast<qsizetype>(text.size()));

@@ -1,13 +1,18 @@
 #pragma once
 // The few services the window code needs from the toolkit beyond its standard controls, in one
-// place: a text setter and a visibility setter that do nothing when nothing changes, the event pump
-// the run loop calls after every step, and the program's terminate request.
+// place: UTF-8 texts as Qt's, a text setter and a visibility setter that do nothing when nothing
+// changes, the event pump the run loop calls after every step, and the program's terminate request.
+
+#include <QString>
 
 #include <string_view>
 
 class EditField;
 class QLineEdit;
 class QWidget;
+
+// A UTF-8 text (the layout table's captions, component names) as Qt holds it.
+QString toQString(std::string_view utf8);
 
 // Shows `text` (ASCII) in `edit` unless the field already shows exactly that. The run rewrites all
 // four readouts on every step, so an unchanged text must cost no more than the comparison; and

@@ -85,10 +85,6 @@ const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
 
-QString toQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
 // where 129 were laid out; its panel has room for it).

@@ -44,10 +44,6 @@ std::unique_ptr<TForm1> makeWindow(bool startUp) {
     return form;
 }
 
-QString toQString(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QRect toQRect(const LayoutRect& rect) {
     return {rect.left, rect.top, rect.width, rect.height};
 }

@@ -4,6 +4,7 @@
 
 #include "Layout.h"
 #include "RgbImage.h"
+#include "Toolkit.h"
 #include "Unit1.h"
 
 #include <QImage>
@@ -20,8 +21,7 @@
 // as the program's start-up does; "Simulation" is not clicked.
 std::unique_ptr<TForm1> makeWindow(bool startUp);
 
-// The layout table's texts and rectangles as Qt's.
-QString toQString(std::string_view utf8);
+// The layout table's rectangles as Qt's (its texts: toQString, Toolkit.h).
 QRect toQRect(const LayoutRect& rect);
 
 // The component of that name in `form`, as the layout table names it: "Form1" is the client area.
