@@ -59,6 +59,12 @@
 #define VELKARA_HAVE_X87 0
 #endif
 
+// std::bit_cast, which the C++ library of some toolchains (emscripten 3.1) lacks.
+template <class To, class From>
+requires(sizeof(To) == sizeof(From)) constexpr To bitCast(const From& from) {
+    return __builtin_bit_cast(To, from);
+}
+
 // A float with the x87 extended format's values and arithmetic: 64 significant bits with an
 // explicit integer bit, exponent bias 16383, every operation rounded once to nearest, ties to even,
 // subnormals kept as the x87 keeps them (rounded on their coarser grid). Infinities and NaN only as
@@ -95,10 +101,10 @@ public:
     requires std::integral<T>
     explicit constexpr operator T() const { return static_cast<T>(truncated()); }
     explicit constexpr operator double() const {
-        return std::bit_cast<double>(toIeee<52, 11>(negative(), exponentField(), significand_));
+        return bitCast<double>(toIeee<52, 11>(negative(), exponentField(), significand_));
     }
     explicit constexpr operator float() const {
-        return std::bit_cast<float>(
+        return bitCast<float>(
             static_cast<std::uint32_t>(toIeee<23, 8>(negative(), exponentField(), significand_)));
     }
     explicit constexpr operator long double() const { return toLongDouble(); }
@@ -373,7 +379,7 @@ private:
     }
 
     static constexpr SoftExtended fromDouble(double v) {
-        const auto bits = std::bit_cast<std::uint64_t>(v);
+        const auto bits = bitCast<std::uint64_t>(v);
         const bool negative = (bits >> 63) != 0;
         const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -428,7 +434,7 @@ private:
         }
         return pack(negative, exponent, Wide{static_cast<std::uint64_t>(v)} << 64);
 #elif __LDBL_MANT_DIG__ == 113
-        const auto bits = std::bit_cast<Wide>(v);
+        const auto bits = bitCast<Wide>(v);
         const bool negative = (bits >> 127) != 0;
         const int exponent = static_cast<int>((bits >> 112) & 0x7fff);
         const Wide fraction = bits & ((Wide{1} << 112) - 1);
@@ -465,19 +471,18 @@ private:
 #elif __LDBL_MANT_DIG__ == 113
         // Exact: 64 bits fit in 113, and the exponent ranges are the same.
         if (isNaN())
-            return std::bit_cast<long double>((Wide{0xffff8} << 108));
+            return bitCast<long double>((Wide{0xffff8} << 108));
         Wide bits = Wide{negative() ? 1u : 0u} << 127;
         if (isSpecial())
-            return std::bit_cast<long double>(bits | (Wide{0x7fff} << 112));
+            return bitCast<long double>(bits | (Wide{0x7fff} << 112));
         if (significand_ == 0)
-            return std::bit_cast<long double>(bits);
+            return bitCast<long double>(bits);
         const Unpacked x = unpacked();
         if (x.exponent >= 1)
-            return std::bit_cast<long double>(
-                bits | (Wide{static_cast<unsigned>(x.exponent)} << 112) |
-                ((Wide{x.significand} << 49) & ((Wide{1} << 112) - 1)));
+            return bitCast<long double>(bits | (Wide{static_cast<unsigned>(x.exponent)} << 112) |
+                                        ((Wide{x.significand} << 49) & ((Wide{1} << 112) - 1)));
         // Subnormal in both formats: the significand moved to the binary128's fraction bits.
-        return std::bit_cast<long double>(bits | (Wide{significand_} << 49));
+        return bitCast<long double>(bits | (Wide{significand_} << 49));
 #else
         return static_cast<long double>(static_cast<double>(*this));
 #endif
