@@ -30,17 +30,18 @@
 //   of pi/2 with the instruction's 66-bit pi, then sine and cosine of the remainder rounded once.
 //   The instruction's own last bit is not correctly rounded and differs between x86 makers, so
 //   the only promise is that the model and the instruction are at most one unit in the last place
-//   apart; they differ in about one value in a hundred.
+//   apart; they differ in a few values in a hundred (how many depends on the processor).
 //
-// Why the results agree nevertheless: a cosine feeds only q = cos(phi) * e + 1 (e = 0.0154) and
-// the radius. A last-bit difference of the cosine (about 5e-20) shrinks by e in cos * e and is
-// then rounded away in + 1 in nearly every case, and the rare one that survives moves q by one
-// unit, which the step phi + dphi, with dphi 1e-5 of phi, rounds away again. Measured over 10^6
-// steps at speed 25, the model's cosine differed from the x87's at about 28,000 steps, q at about
-// 280, and nothing reached an angle, a readout or a frame; sines reach only the pixel rounding,
-// 1e-17 pixels from a change. The committed results in tests/results/ (10^6 steps face-on at speed
-// 25 and tilted at speed 100, made on x86) are the contract: every build must print them byte for
-// byte (the digest tests compare them).
+// Why the results agree nevertheless: a cosine feeds only q = cos(phi) * e + 1 (e = 0.0154), the
+// radius and the projection. A last-bit difference of the cosine (about 5e-20) shrinks by e in
+// cos * e and is rounded away in + 1 in nearly every case; the rare one that survives moves q by
+// one unit, which the step phi + dphi, with dphi 1e-5 of phi, rounds away again. In a projection a
+// last-bit difference moves a marker by about 1e-17 pixel, which changes a pixel only where the
+// unrounded coordinate lies that close to a half. Measured over 10^6 steps at speed 25 on the
+// post-impact orbit, the model's cosine differed from the x87's at about 28,000 steps, q at about
+// 280, and no angle and no pixel differed. The committed results in tests/results/ (the run digest
+// of 10^6 steps face-on at speed 25 and tilted at speed 100, made on x86) are the contract: every
+// build's velkara_run_digest prints them byte for byte (the digest tests compare them).
 //
 // Call the functions below (extSqrt, extExp, ...) rather than those of <cmath>: they take both
 // types.
