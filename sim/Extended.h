@@ -169,8 +169,9 @@ public:
             return fromBits(0, negative ? 0x8000 : 0);
         const Unpacked x = a.unpacked();
         const Unpacked y = b.unpacked();
+        // Two significands of [2^63, 2^64): the product lies in [2^126, 2^128).
         const Wide p = Wide{x.significand} * y.significand;
-        const int shift = countlZero(p);
+        const int shift = (p >> 127) != 0 ? 0 : 1;
         return pack(negative, x.exponent + y.exponent - Bias + 1 - shift, p << shift);
     }
 
