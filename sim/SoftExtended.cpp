@@ -181,8 +181,8 @@ SoftExtended rounded(bool negative, const Fixed& magnitude, int scale) {
     return SoftExtended::fromBits(significand, static_cast<std::uint16_t>(sign | field));
 }
 
-// x's magnitude as a fixed-point number times a power of two: x = |fixed| * 2^scale, the fixed
-// number holding the 64-bit significand at the top of its integer part.
+// x taken apart: its 64-bit significand (normalised also for a subnormal x) as the integer part of
+// a fixed-point number, and its exponent, |x| = significand * 2^(exponent - 63).
 Fixed significandOf(SoftExtended x, int& exponent) {
     std::uint64_t significand = x.significand();
     int field = x.signExponent() & 0x7fff;
