@@ -6,7 +6,6 @@
 #include "Layout.h"
 #include "RgbImage.h"
 
-#include <QBackingStore>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include <cstdint>
 #include <future>
@@ -94,90 +92,31 @@ private:
     PixelMapping mapping_;
 };
 
-class PaintBox;
-
-// The drawing area's own window (see PaintBox): as large as the part of the area that can be seen,
-// with a backing store of that size. Every paint covers all of it from Frame.
-class AreaWindow : public QWindow {
-    Q_OBJECT
-
-public:
-    AreaWindow(QWindow* parent, const PaintBox* box);
-
-    // `geometry`: in the parent window's coordinates; `origin`: where its top-left corner lies in
-    // the drawing area [layout unit]. True if either changed.
-    bool place(const QRect& geometry, QPoint origin);
-
-    // Paints and flushes Frame at once; false while the window system shows nothing of it.
-    bool present();
-
-    // What the backing store holds [device pixel]: what the window system was last given.
-    QImage pixels();
-
-protected:
-    void exposeEvent(QExposeEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    // A child window shows what it is given while it is shown and its parent is exposed, whether
-    // or not the window system has reported it exposed itself: Wayland's subsurfaces take their
-    // parent's exposure, and Qt 6.4 does not always pass that on to the child.
-    bool shownOnScreen() const;
-    void paintAll();
-
-    const PaintBox* box_;
-    QBackingStore store_;
-    QPoint origin_;
-};
-
-// The drawing area of the view. Every paint, whether asked for by the program (present) or by the
-// window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
-// unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the area
-// shows.
-//
-// Where the area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of
-// the top-level window with a backing store of just that rectangle, lies exactly over it and lets
-// every input through to the widgets. A present paints and flushes only that buffer, 640 x 640
-// device pixels: through the widget it would go through the top-level window's backing store, which
-// on Wayland copies the whole window's buffer before a paint while the display server still holds
-// the previous one. A window stacks above every widget of its parent, so where less of the area can
-// be seen (partly covered) or nothing (the info panel over it), the own window is hidden and the
-// widget, stacked and clipped with its siblings, shows Frame as any widget would.
+// The drawing area of the view: a plain widget, stacked and clipped with its siblings like any
+// other, so the info panel covers it and a scrolled viewport cuts it without further ado. Every
+// paint, whether asked for by the program (present) or by the window system (uncovered, restored,
+// the info panel hidden), copies the off-screen Frame onto it unscaled at (0, 0), one frame pixel
+// to one device pixel: Frame is the only copy of what the area shows.
 class PaintBox : public QWidget {
     Q_OBJECT
 
 public:
     // `surface`: the drawing surface [device pixel], the same on every display.
     PaintBox(QWidget* parent, QSize surface);
-    ~PaintBox() override;
 
     // The size Frame is made with: the surface in device pixels, not the widget's size in layout
     // units, which is smaller on a scaled display.
     QSize surfaceSize() const { return surface_; }
 
-    // Shows Frame now, synchronously: through the area's own window when it is shown and exposed,
-    // else by repainting the widget.
+    // Shows Frame now, synchronously, on the part of the area that can be seen. Where nothing of it
+    // can be seen (the info panel covers it), the paint that uncovers it draws Frame then.
     void present();
-
-    // The area's own window while it shows the area, else null. Its geometry is in the top-level
-    // window's coordinates: the part of the area that can be seen.
-    AreaWindow* shownWindow() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shows the area's own window over the part of the area that can be seen, or hides it. True
-    // when it has placed the window anew and painted it.
-    bool fitOwnWindow();
-    // Watches what moves, resizes, covers or uncovers the area: its ancestors and their children.
-    void watchSurroundings();
-
     QSize surface_;
-    QPointer<AreaWindow> own_; // a child of the top-level window, which deletes it with itself
-    bool watching_ = false;
 };
 
 // Paints the part `area` of a drawing area of `size` layout units from Frame, one frame pixel to

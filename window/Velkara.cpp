@@ -2,6 +2,7 @@
 
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 #include <QApplication>
 
@@ -20,7 +21,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
-    TForm1 form; // sets Form1, builds the components, runs FormCreate
+    // Sets Form1, builds the components, runs FormCreate; the pictures are made meanwhile.
+    TForm1 form(startMakingPictures());
     QApplication::setWindowIcon(form.windowIcon());
     form.showMaximized();
     // Without a window manager the window is never activated, so the first activation is run here;

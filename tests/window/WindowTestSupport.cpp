@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Frame.h"
 #include "Toolkit.h"
+#include "WindowPictures.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -36,7 +37,10 @@ void watchingPresent() {
 
 std::unique_ptr<TForm1> makeWindow(bool startUp) {
     TerminateRequested = false;
-    auto form = std::make_unique<TForm1>();
+    // The pictures depend on nothing that changes while the tests run: made once, shown by every
+    // window the tests build.
+    static const WindowPictures pictures = startMakingPictures();
+    auto form = std::make_unique<TForm1>(pictures);
     if (startUp) {
         form->showMaximized();
         form->activateFirstTime();
@@ -84,22 +88,13 @@ bool viewShowsFrame(const TForm1& form) {
     if (seenPixels.width() < 400 || seenPixels.height() < 400)
         return false;
     const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
-    QScreen* screen = form.windowHandle()->screen();
-    // Where the area has a window of its own, that window's backing store is what the screen shows
-    // there; it must lie exactly over the part of the area that can be seen. Else the top-level
-    // window's backing store.
-    QImage shown;
-    if (AreaWindow* own = form.PaintBox1->shownWindow()) {
-        if (own->geometry() != QRect(inWindow, seen.size()))
-            return false;
-        shown = own->pixels(); // device pixels
-    } else {
-        // Grabbed in layout units, returned in device pixels.
-        shown =
-            screen
-                ->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
-                .toImage();
-    }
+    // What the window's backing store holds there: grabbed in layout units, returned in device
+    // pixels.
+    QImage shown =
+        form.windowHandle()
+            ->screen()
+            ->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
+            .toImage();
     shown = shown.convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
     return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == wrapPixels(Frame).copy(seenPixels);
