@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -150,21 +151,140 @@ void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio
     drawPixelForPixel(painter, Frame, ratio);
 }
 
+AreaWindow::AreaWindow(QWindow* parent, const PaintBox* box)
+    : QWindow(parent), box_(box), store_(this) {
+    setSurfaceType(QSurface::RasterSurface);
+    // Pointer, wheel and keys reach the widgets under it, as if it were not there.
+    setFlags(flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+}
+
+bool AreaWindow::place(const QRect& geometry, QPoint origin) {
+    if (this->geometry() == geometry && origin == origin_)
+        return false;
+    origin_ = origin;
+    setGeometry(geometry);
+    return true;
+}
+
+bool AreaWindow::present() {
+    if (!shownOnScreen())
+        return false;
+    const QRect all(QPoint(0, 0), size());
+    if (store_.size() != size())
+        store_.resize(size());
+    store_.beginPaint(all);
+    {
+        QPainter painter(store_.paintDevice());
+        painter.translate(-origin_);
+        paintViewArea(painter, all.translated(origin_), box_->size(), devicePixelRatio());
+    }
+    store_.endPaint();
+    store_.flush(all);
+    return true;
+}
+
+QImage AreaWindow::pixels() {
+    QPaintDevice* const device = store_.paintDevice();
+    if (store_.size().isEmpty() || device->devType() != QInternal::Image)
+        return {};
+    QImage image = static_cast<const QImage*>(device)->copy();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+void AreaWindow::exposeEvent(QExposeEvent*) {
+    present();
+}
+
+void AreaWindow::resizeEvent(QResizeEvent*) {
+    present();
+}
+
+bool AreaWindow::shownOnScreen() const {
+    return isVisible() && (isExposed() || parent()->isExposed());
+}
+
 PaintBox::PaintBox(QWidget* parent, QSize surface) : QWidget(parent), surface_(surface) {
     // Every pixel comes from Frame: nothing behind the area needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PaintBox::~PaintBox() {
+    delete own_.data(); // null when the top-level window has deleted it already
+}
+
 void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paintViewArea(painter, event->rect(), size(), devicePixelRatioF());
+    // What the screen shows of the area is the own window, where it is shown: it is painted too.
+    if (own_ && own_->isVisible())
+        own_->present();
 }
 
 void PaintBox::present() {
+    if (fitOwnWindow()) // placed anew and painted already
+        return;
+    if (own_ && own_->isVisible() && own_->present())
+        return;
     // Painted and flushed at once, as drawing straight onto the screen does: a queued update would
     // show the frame only when the run next pumps events, and coalesce frames.
     if (!visibleRegion().isEmpty())
         repaint();
+}
+
+void PaintBox::followSurroundings() {
+    fitOwnWindow();
+}
+
+AreaWindow* PaintBox::shownWindow() const {
+    return own_ && own_->isVisible() ? own_.data() : nullptr;
+}
+
+void PaintBox::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitOwnWindow();
+}
+
+void PaintBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitOwnWindow();
+}
+
+void PaintBox::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitOwnWindow();
+}
+
+void PaintBox::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    fitOwnWindow();
+}
+
+bool PaintBox::fitOwnWindow() {
+    QWindow* const top = window()->windowHandle();
+    // visibleRegion: the area clipped to its ancestors, less the opaque siblings above it.
+    const QRegion seen = top && isVisible() ? visibleRegion() : QRegion();
+    if (seen.rectCount() != 1) {
+        // Nothing seen, or a part that is no rectangle: the widget paints itself, stacked and
+        // clipped with its siblings.
+        if (own_ && own_->isVisible())
+            own_->hide();
+        return false;
+    }
+    if (own_ && own_->parent() != top)
+        delete own_.data();
+    if (!own_)
+        own_ = new AreaWindow(top, this);
+    AreaWindow* const own = own_.data();
+    const QRect part = seen.boundingRect();
+    bool changed = own->place(QRect(mapTo(window(), part.topLeft()), part.size()), part.topLeft());
+    if (!own->isVisible()) {
+        own->show();
+        changed = true;
+    }
+    // Painted at once, not at the window system's expose event: what the area shows is right
+    // from the moment it is shown or moved.
+    return changed && own->present();
 }
 
 // --- EditField ---

@@ -6,6 +6,7 @@
 #include "Layout.h"
 #include "RgbImage.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <future>
@@ -92,17 +94,67 @@ private:
     PixelMapping mapping_;
 };
 
-// The drawing area of the view: a plain widget, stacked and clipped with its siblings like any
-// other, so the info panel covers it and a scrolled viewport cuts it without further ado. Every
-// paint, whether asked for by the program (present) or by the window system (uncovered, restored,
-// the info panel hidden), copies the off-screen Frame onto it unscaled at (0, 0), one frame pixel
-// to one device pixel: Frame is the only copy of what the area shows.
+class PaintBox;
+
+// The drawing area's own window (see PaintBox): as large as the part of the area that can be seen,
+// with a backing store of that size. Every paint covers all of it from Frame.
+class AreaWindow : public QWindow {
+    Q_OBJECT
+
+public:
+    AreaWindow(QWindow* parent, const PaintBox* box);
+
+    // `geometry`: in the parent window's coordinates; `origin`: where its top-left corner lies in
+    // the drawing area [layout unit]. True if either changed.
+    bool place(const QRect& geometry, QPoint origin);
+
+    // Paints and flushes Frame at once; false while the window system shows nothing of it.
+    bool present();
+
+    // What the backing store holds [device pixel]: what the window system was last given.
+    QImage pixels();
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // A child window shows what it is given while it is shown and its parent is exposed, whether
+    // or not the window system has reported it exposed itself: Wayland's subsurfaces take their
+    // parent's exposure, and Qt 6.4 does not always pass that on to the child.
+    bool shownOnScreen() const;
+
+    const PaintBox* box_;
+    QBackingStore store_;
+    QPoint origin_;
+};
+
+// The drawing area of the view. Every paint, whether asked for by the program (present) or by the
+// window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
+// unscaled at (0, 0), one frame pixel to one device pixel, through the one routine paintViewArea:
+// Frame is the only copy of what the area shows.
+//
+// Frame reaches the screen one of two ways, and fitOwnWindow alone chooses between them. Where the
+// area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of the
+// top-level window with a backing store of just that rectangle, lies exactly over it and lets every
+// input through to the widgets. A present paints and flushes only that buffer, 640 x 640 device
+// pixels: through the widget it would go through the top-level window's backing store, which on
+// Wayland copies the whole window's buffer before every paint while the display server still holds
+// the previous one (a fifth of the run's speed there). A window stacks above every widget of its
+// parent, so where less of the area can be seen (partly covered) or nothing (the info panel over
+// it), the own window is hidden and the widget, stacked and clipped with its siblings, shows Frame
+// as any widget would.
+//
+// The choice is made anew at every present, whenever the area itself moves, changes size, is shown
+// or hidden, and when the window changes what lies over the area or where the area lies in it
+// (followSurroundings): the area watches no other widget.
 class PaintBox : public QWidget {
     Q_OBJECT
 
 public:
     // `surface`: the drawing surface [device pixel], the same on every display.
     PaintBox(QWidget* parent, QSize surface);
+    ~PaintBox() override;
 
     // The size Frame is made with: the surface in device pixels, not the widget's size in layout
     // units, which is smaller on a scaled display.
@@ -112,11 +164,29 @@ public:
     // can be seen (the info panel covers it), the paint that uncovers it draws Frame then.
     void present();
 
+    // Chooses anew how Frame reaches the screen. The window calls it whenever it has changed what
+    // lies over the area (the info panel) or where the area lies in the window (scrolled, resized,
+    // laid out anew).
+    void followSurroundings();
+
+    // The area's own window while it shows the area, else null. Its geometry is in the top-level
+    // window's coordinates: the part of the area that can be seen.
+    AreaWindow* shownWindow() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Shows the area's own window over the part of the area that can be seen, or hides it. True
+    // when it has placed the window anew and painted it.
+    bool fitOwnWindow();
+
     QSize surface_;
+    QPointer<AreaWindow> own_; // a child of the top-level window, which deletes it with itself
 };
 
 // Paints the part `area` of a drawing area of `size` layout units from Frame, one frame pixel to

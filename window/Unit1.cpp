@@ -279,7 +279,9 @@ TForm1::TForm1(WindowPictures pictures, QWidget* parent)
     layout->addWidget(scrollArea_);
 
     buildComponents();
-    Panel6->installEventFilter(this); // its showing and hiding change what the client area holds
+    // Scrolling moves the view within the window.
+    for (QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, PaintBox1, &PaintBox::followSurroundings);
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
@@ -393,6 +395,7 @@ void TForm1::fitViewToDisplay() {
             components_[i]->setGeometry(place);
     }
     fitMinimumToShown();
+    PaintBox1->followSurroundings();
 }
 
 // The client area's minimum size is how far the panels shown in it reach at the display's ratio
@@ -410,6 +413,13 @@ void TForm1::fitMinimumToShown() {
     }
     if (client_->minimumSize() != reach)
         client_->setMinimumSize(reach);
+}
+
+// The info panel covers the view and the side panel while shown: the view gives way to it, and the
+// client area needs room for it only then.
+void TForm1::infoPanelShownOrHidden() {
+    fitMinimumToShown();
+    PaintBox1->followSurroundings();
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -508,22 +518,17 @@ bool TForm1::event(QEvent* event) {
     case QEvent::ScreenChangeInternal:
         fitViewToDisplay();
         break;
-    // Restored by the window manager: the frame it added is known by now.
+    // Restored by the window manager: the frame it added is known by now. The view may have
+    // moved within the window, or been scrolled away in part.
     case QEvent::Resize:
     case QEvent::WindowStateChange:
         fitRestoredSizeToFrame();
+        PaintBox1->followSurroundings();
         break;
     default:
         break;
     }
     return handled;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel6 &&
-        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        fitMinimumToShown();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -606,6 +611,7 @@ void TForm1::Button6Click() {
     if (Panel6->isAncestorOf(focusWidget()))
         Button7->setFocus(Qt::OtherFocusReason);
     setVisibleIfChanged(Panel6, false);
+    infoPanelShownOrHidden();
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();
 }
@@ -613,6 +619,7 @@ void TForm1::Button6Click() {
 void TForm1::Button7Click() {
     setVisibleIfChanged(Panel6, true);
     Panel6->raise();
+    infoPanelShownOrHidden();
 }
 
 void TForm1::RadioButton1Click() {

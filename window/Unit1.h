@@ -98,7 +98,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way of closing the window is the End command.
     void closeEvent(QCloseEvent* event) override;
 
@@ -108,6 +107,7 @@ private:
     QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void fitMinimumToShown();
+    void infoPanelShownOrHidden();
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();

@@ -153,9 +153,9 @@ private slots:
     void focusAfterSimulation_data();
     void focusAfterSimulation();
     void viewRepaintsFromFrame();
-    void presentShowsWhatCanBeSeen_data();
-    void presentShowsWhatCanBeSeen();
-    void presentsPaintOnlyTheView();
+    void viewWindowFollowsWhatCanBeSeen_data();
+    void viewWindowFollowsWhatCanBeSeen();
+    void presentsPaintOnlyTheViewWindow();
 
 private:
     QWidget* find(std::string_view name) const;
@@ -808,36 +808,37 @@ void MainWindowTest::viewRepaintsFromFrame() {
     QVERIFY(viewShowsFrame(*form));
 }
 
-void MainWindowTest::presentShowsWhatCanBeSeen_data() {
+void MainWindowTest::viewWindowFollowsWhatCanBeSeen_data() {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QSize>("windowSize"); // empty: maximised
     QTest::addColumn<bool>("scrolledToEnd");
-    QTest::addColumn<bool>("covered"); // by the info panel
-    QTest::newRow("info panel over the view") << QStringList{} << QSize() << false << true;
-    QTest::newRow("Simulation") << QStringList{"Button6"} << QSize() << false << false;
-    QTest::newRow("Info again") << QStringList{"Button6", "Button7"} << QSize() << false << true;
+    QTest::addColumn<QRect>("part"); // of the drawing area that can be seen; empty: none
+    const QRect whole(0, 0, ViewSize, ViewSize);
+    QTest::newRow("info panel over the view") << QStringList{} << QSize() << false << QRect();
+    QTest::newRow("Simulation") << QStringList{"Button6"} << QSize() << false << whole;
+    QTest::newRow("Info again") << QStringList{"Button6", "Button7"} << QSize() << false << QRect();
     QTest::newRow("Info, Simulation")
-        << QStringList{"Button6", "Button7", "Button6"} << QSize() << false << false;
-    // The client area (921 x 657) does not fit: both scroll bars, the view cut at the viewport's
-    // bottom edge, and at its top and left edges when scrolled to the end.
-    QTest::newRow("small window") << QStringList{"Button6"} << QSize(700, 600) << false << false;
+        << QStringList{"Button6", "Button7", "Button6"} << QSize() << false << whole;
+    // The client area (921 x 657) does not fit: both scroll bars, the view still whole at the
+    // start, cut at the viewport's right and bottom edges when scrolled to the end.
+    QTest::newRow("small window") << QStringList{"Button6"} << QSize(700, 600) << false << QRect();
     QTest::newRow("small window, scrolled")
-        << QStringList{"Button6"} << QSize(700, 600) << true << false;
+        << QStringList{"Button6"} << QSize(700, 600) << true << QRect();
 }
 
-// A present shows the new frame at once, without the event loop, on whatever part of the view can
-// be seen, clipped by a scrolled viewport; under the info panel it changes nothing on the screen,
-// and the view shows the frame as soon as the panel uncovers it.
-void MainWindowTest::presentShowsWhatCanBeSeen() {
+// The drawing area's own window lies exactly over the part of the area that can be seen, clipped
+// by the scrolled viewport like any widget, and is hidden while the info panel covers the view:
+// being a window, it would otherwise lie above the panel.
+void MainWindowTest::viewWindowFollowsWhatCanBeSeen() {
     QFETCH(QStringList, clicks);
     QFETCH(QSize, windowSize);
     QFETCH(bool, scrolledToEnd);
-    QFETCH(bool, covered);
+    QFETCH(QRect, part);
     form = makeWindow(true);
     for (const QString& name : clicks)
         clickWidget(form->findChild<QWidget*>(name));
+    auto* area = form->findChild<QScrollArea*>();
     if (windowSize.isValid()) {
-        auto* area = form->findChild<QScrollArea*>();
         form->showNormal();
         form->resize(windowSize);
         QCoreApplication::processEvents();
@@ -848,46 +849,52 @@ void MainWindowTest::presentShowsWhatCanBeSeen() {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
         }
-        const QRect seen = form->PaintBox1->visibleRegion().boundingRect();
-        QCOMPARE(seen.topLeft() != QPoint(0, 0), scrolledToEnd);
-        QVERIFY(seen != form->PaintBox1->rect());
+        // What the viewport leaves of the area, in the area's coordinates.
+        const QPoint areaAt = form->PaintBox1->mapTo(form.get(), QPoint(0, 0));
+        const QRect viewport(area->viewport()->mapTo(form.get(), QPoint(0, 0)),
+                             area->viewport()->size());
+        part = QRect(areaAt, form->PaintBox1->size()).intersected(viewport).translated(-areaAt);
+        QCOMPARE(part.topLeft() != QPoint(0, 0), scrolledToEnd);
+        QVERIFY(part != form->PaintBox1->rect());
     }
-    QCoreApplication::processEvents();
-    const QImage screenBefore = form->grab().toImage();
 
+    AreaWindow* own = form->PaintBox1->shownWindow();
+    QCOMPARE(own != nullptr, !part.isEmpty());
+    QCOMPARE(viewShowsFrame(*form), !part.isEmpty());
+    // A present shows the new frame at once, without the event loop, wherever the view can be
+    // seen.
     for (int x = 200; x < 400; ++x)
         Frame.set(x, 300, PreImpactBlue);
     PresentFrame();
-    QCOMPARE(viewShowsFrame(*form), !covered);
-    if (!covered)
+    QCOMPARE(viewShowsFrame(*form), !part.isEmpty());
+    if (!own)
         return;
-    // The info panel keeps every pixel it showed.
-    QCOMPARE(form->grab().toImage(), screenBefore);
-    form->Panel6->hide(); // uncovered without another present
-    QCoreApplication::processEvents();
-    QVERIFY(viewShowsFrame(*form));
+    QCOMPARE(own->parent(), form->windowHandle());
+    QCOMPARE(own->geometry(),
+             QRect(form->PaintBox1->mapTo(form.get(), part.topLeft()), part.size()));
+    // It takes no input: a click on the view reaches the widgets.
+    QVERIFY(own->flags().testFlag(Qt::WindowTransparentForInput));
 }
 
-// A present paints the drawing area and nothing else: the pictures under it, the panels and the
-// controls around it are left alone, so a frame costs the copy of its own pixels.
-void MainWindowTest::presentsPaintOnlyTheView() {
+// A present paints and flushes the view's own window and nothing else: the widgets, and with them
+// the top-level window's backing store, are left alone. Covered by the info panel, the view takes
+// the frame when it is uncovered.
+void MainWindowTest::presentsPaintOnlyTheViewWindow() {
     form = makeWindow(true);
     clickWidget(form->Button6);
-    // What uncovering the view left to paint, which Qt delivers at a timer of its own: painted now,
-    // so that the counting below sees only what the presents paint.
-    form->repaint();
+    QVERIFY(form->PaintBox1->shownWindow());
 
+    int widgetPaints = 0;
     struct PaintCounter : QObject {
-        QStringList painted;
-        bool eventFilter(QObject* watched, QEvent* event) override {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint)
-                painted << watched->objectName();
+                ++*count;
             return false;
         }
-    } counter;
-    for (QWidget* widget : form->findChildren<QWidget*>())
-        widget->installEventFilter(&counter);
-    form->installEventFilter(&counter);
+    } counter(&widgetPaints);
+    form->PaintBox1->installEventFilter(&counter);
 
     for (int frame = 0; frame < 3; ++frame) {
         for (int x = 200; x < 400; ++x)
@@ -896,7 +903,17 @@ void MainWindowTest::presentsPaintOnlyTheView() {
         QVERIFY(viewShowsFrame(*form));
     }
     QCoreApplication::processEvents();
-    QCOMPARE(counter.painted, QStringList(3, QStringLiteral("PaintBox1")));
+    QCOMPARE(widgetPaints, 0);
+
+    clickWidget(form->Button7);
+    QVERIFY(!form->PaintBox1->shownWindow());
+    for (int x = 200; x < 400; ++x)
+        Frame.set(x, 310, PostImpactRed);
+    PresentFrame();
+    QVERIFY(!viewShowsFrame(*form));
+    form->Panel6->hide(); // uncovered without another present
+    QCoreApplication::processEvents();
+    QVERIFY(viewShowsFrame(*form));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -88,13 +88,22 @@ bool viewShowsFrame(const TForm1& form) {
     if (seenPixels.width() < 400 || seenPixels.height() < 400)
         return false;
     const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
-    // What the window's backing store holds there: grabbed in layout units, returned in device
-    // pixels.
-    QImage shown =
-        form.windowHandle()
-            ->screen()
-            ->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
-            .toImage();
+    QScreen* screen = form.windowHandle()->screen();
+    // Where the area has a window of its own, that window's backing store is what the screen shows
+    // there; it must lie exactly over the part of the area that can be seen. Else the top-level
+    // window's backing store.
+    QImage shown;
+    if (AreaWindow* own = form.PaintBox1->shownWindow()) {
+        if (own->geometry() != QRect(inWindow, seen.size()))
+            return false;
+        shown = own->pixels(); // device pixels
+    } else {
+        // Grabbed in layout units, returned in device pixels.
+        shown =
+            screen
+                ->grabWindow(form.winId(), inWindow.x(), inWindow.y(), seen.width(), seen.height())
+                .toImage();
+    }
     shown = shown.convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
     return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == wrapPixels(Frame).copy(seenPixels);

@@ -44,7 +44,7 @@ QImage frameImage();
 
 // Whether the window shows Frame on the drawing area, pixel for pixel (one frame pixel to one
 // device pixel, on a scaled display too), as far as the area can be seen (a small window scrolls
-// part of it away): the window's backing store, read back. False when
+// part of it away): the backing store of the window that shows the area, read back. False when
 // less than 400 x 400 frame pixels of it can be seen.
 bool viewShowsFrame(const TForm1& form);
 
