@@ -233,7 +233,7 @@ const RgbImage& pictureOf(BackgroundKind kind) {
     case BackgroundKind::CurvesTilted:
         return Form1->Image4->picture();
     }
-    return Form1->Image1->picture();
+    Q_UNREACHABLE();
 }
 
 void ShowDate(double mjd) {

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 int main(int argc, char* argv[]) {
     // Whole device pixel ratios only, rounded down: on common displays the view then shows each
     // frame pixel for pixel, where a fractional ratio would smear it.
@@ -19,10 +21,11 @@ int main(int argc, char* argv[]) {
     // window's caption is "Velkara-Asteroid", so that is the name shown.
     QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
     QApplication application(argc, argv);
+    // Made on a thread of their own while this one loads the translations and builds the window.
+    WindowPictures pictures = startMakingPictures();
     loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
-    // Sets Form1, builds the components, runs FormCreate; the pictures are made meanwhile.
-    TForm1 form(startMakingPictures());
+    TForm1 form(std::move(pictures)); // sets Form1, builds the components, runs FormCreate
     QApplication::setWindowIcon(form.windowIcon());
     form.showMaximized();
     // Without a window manager the window is never activated, so the first activation is run here;
