@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,10 +21,6 @@ QImage readIcon() {
 
 RgbImage decodeInfoPage() {
     return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
-}
-
-std::packaged_task<RgbImage()> background(BackgroundKind kind) {
-    return std::packaged_task<RgbImage()>([kind] { return makeBackground(kind); });
 }
 
 } // namespace
@@ -41,33 +38,28 @@ std::packaged_task<RgbImage()> background(BackgroundKind kind) {
 // the backgrounds take the set-up values afresh.
 WindowPictures startMakingPictures() {
     Q_INIT_RESOURCE(Icon); // the icon's resource, linked in from a static library
+    WindowPictures pictures;
     std::packaged_task<QImage()> icon(readIcon);
-    std::packaged_task<RgbImage()> curvesFaceOn = background(BackgroundKind::CurvesFaceOn);
-    std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
-    std::packaged_task<RgbImage()> curvesTilted = background(BackgroundKind::CurvesTilted);
-    std::packaged_task<RgbImage()> discOnly = background(BackgroundKind::DiscOnly);
-
-    WindowPictures pictures{
-        .icon = icon.get_future().share(),
-        .curvesFaceOn = curvesFaceOn.get_future().share(),
-        .discOnly = discOnly.get_future().share(),
-        .curvesTilted = curvesTilted.get_future().share(),
-        .infoPage = infoPage.get_future().share(),
-        .maker = {},
+    pictures.icon = icon.get_future().share();
+    std::vector<std::packaged_task<RgbImage()>> made; // in the order they are needed
+    const auto make = [&made](auto maker) {
+        made.emplace_back(std::move(maker));
+        return made.back().get_future().share();
     };
-    pictures.maker = std::async(std::launch::async, [icon = std::move(icon),
-                                                     curvesFaceOn = std::move(curvesFaceOn),
-                                                     infoPage = std::move(infoPage),
-                                                     curvesTilted = std::move(curvesTilted),
-                                                     discOnly = std::move(discOnly)]() mutable {
-                         // Thread-safe: the window's first text waits for it under the
-                         // database's own lock.
-                         QFontDatabase::families();
-                         icon();
-                         curvesFaceOn();
-                         infoPage();
-                         curvesTilted();
-                         discOnly();
-                     }).share();
+    const auto background = [](BackgroundKind kind) {
+        return [kind] { return makeBackground(kind); };
+    };
+    pictures.curvesFaceOn = make(background(BackgroundKind::CurvesFaceOn));
+    pictures.infoPage = make(decodeInfoPage);
+    pictures.curvesTilted = make(background(BackgroundKind::CurvesTilted));
+    pictures.discOnly = make(background(BackgroundKind::DiscOnly));
+    pictures.maker =
+        std::async(std::launch::async, [icon = std::move(icon), made = std::move(made)]() mutable {
+            // Thread-safe: the window's first text waits for it under the database's own lock.
+            QFontDatabase::families();
+            icon();
+            for (auto& picture : made)
+                picture();
+        }).share();
     return pictures;
 }
