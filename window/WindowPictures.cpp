@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -31,35 +30,37 @@ RgbImage decodeInfoPage() {
 //     window's thread, the largest single cost of start-up;
 //   - the icon (end of the window's constructor);
 //   - the face-on background, which Frame is made from before the first paint (FormCreate), and
-//     the info page (first paint);
-//   - the two backgrounds that only a change of option shows (SelectBackground).
+//     the info page (first paint).
 // One thread, not one per task: with the window's thread and the display server, that keeps both
 // cores busy without taking either from the window. Nothing here touches the orbit model's state:
 // the backgrounds take the set-up values afresh.
 WindowPictures startMakingPictures() {
     Q_INIT_RESOURCE(Icon); // the icon's resource, linked in from a static library
-    WindowPictures pictures;
-    std::packaged_task<QImage()> icon(readIcon);
-    pictures.icon = icon.get_future().share();
-    std::vector<std::packaged_task<RgbImage()>> made; // in the order they are needed
-    const auto make = [&made](auto maker) {
-        made.emplace_back(std::move(maker));
-        return made.back().get_future().share();
-    };
     const auto background = [](BackgroundKind kind) {
         return [kind] { return makeBackground(kind); };
     };
-    pictures.curvesFaceOn = make(background(BackgroundKind::CurvesFaceOn));
-    pictures.infoPage = make(decodeInfoPage);
-    pictures.curvesTilted = make(background(BackgroundKind::CurvesTilted));
-    pictures.discOnly = make(background(BackgroundKind::DiscOnly));
-    pictures.maker =
-        std::async(std::launch::async, [icon = std::move(icon), made = std::move(made)]() mutable {
-            // Thread-safe: the window's first text waits for it under the database's own lock.
-            QFontDatabase::families();
-            icon();
-            for (auto& picture : made)
-                picture();
-        }).share();
+    std::packaged_task<QImage()> icon(readIcon);
+    std::packaged_task<RgbImage()> curvesFaceOn(background(BackgroundKind::CurvesFaceOn));
+    std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
+    WindowPictures pictures;
+    pictures.icon = icon.get_future().share();
+    pictures.curvesFaceOn = curvesFaceOn.get_future().share();
+    pictures.infoPage = infoPage.get_future().share();
+    // Made where first needed, on the window's thread: only a change of option shows them, and
+    // until then they would take the cores from what the first paint waits for.
+    pictures.curvesTilted =
+        std::async(std::launch::deferred, background(BackgroundKind::CurvesTilted)).share();
+    pictures.discOnly =
+        std::async(std::launch::deferred, background(BackgroundKind::DiscOnly)).share();
+    pictures.maker = std::async(std::launch::async, [icon = std::move(icon),
+                                                     curvesFaceOn = std::move(curvesFaceOn),
+                                                     infoPage = std::move(infoPage)]() mutable {
+                         // Thread-safe: the window's first text waits for it under the database's
+                         // own lock.
+                         QFontDatabase::families();
+                         icon();
+                         curvesFaceOn();
+                         infoPage();
+                     }).share();
     return pictures;
 }

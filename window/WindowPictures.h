@@ -16,12 +16,14 @@ struct WindowPictures {
     std::shared_future<RgbImage> discOnly;     // Image2
     std::shared_future<RgbImage> curvesTilted; // Image4
     std::shared_future<RgbImage> infoPage;     // Image5
-    // The thread that makes them. Its shared state is std::async's: whoever lets go of the last
-    // copy waits for the thread to end, so it never outlives the pictures' users.
+    // The thread that makes the icon, the face-on background and the info page; the other two
+    // backgrounds are made at their first use, on the thread that uses them. Its shared state is
+    // std::async's: whoever lets go of the last copy waits for the thread to end, so it never
+    // outlives the pictures' users.
     std::shared_future<void> maker;
 };
 
 // Starts making the pictures on a thread of their own and returns at once; each picture is waited
-// for at its first use. Call once the application object exists: the thread first loads the font
-// database (see the definition).
+// for, or made, at its first use. Call once the application object exists: the thread first loads
+// the font database (see the definition).
 WindowPictures startMakingPictures();
