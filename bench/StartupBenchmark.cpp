@@ -7,6 +7,7 @@
 
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -78,7 +79,7 @@ int main(int argc, char* argv[]) {
         window.showMaximized();
         return QApplication::exec();
     }
-    TForm1 form;
+    TForm1 form(startMakingPictures());
     form.showMaximized();
     form.activateFirstTime();
     return QApplication::exec();

@@ -15,6 +15,7 @@
 #include "RunStep.h"
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     if (argc > 1)
         rounds = std::max(1, std::atoi(argv[1]));
     measurePause = !(argc > 2 && std::strcmp(argv[2], "--no-pause") == 0);
-    new TForm1;
+    new TForm1(startMakingPictures());
     Form1->showMaximized();
     Form1->activateFirstTime();
     wallClock.start();

@@ -139,6 +139,18 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 // --- PaintBox ---
 
+void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio) {
+    if (Frame.pixels.empty()) {
+        painter.fillRect(area, ViewColour);
+        return;
+    }
+    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
+    // beyond the frame; that sliver shows the view's colour.
+    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size))
+        painter.fillRect(area, ViewColour);
+    drawPixelForPixel(painter, Frame, ratio);
+}
+
 AreaWindow::AreaWindow(QWindow* parent, const PaintBox* box)
     : QWindow(parent), box_(box), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
@@ -157,7 +169,17 @@ bool AreaWindow::place(const QRect& geometry, QPoint origin) {
 bool AreaWindow::present() {
     if (!shownOnScreen())
         return false;
-    paintAll();
+    const QRect all(QPoint(0, 0), size());
+    if (store_.size() != size())
+        store_.resize(size());
+    store_.beginPaint(all);
+    {
+        QPainter painter(store_.paintDevice());
+        painter.translate(-origin_);
+        paintViewArea(painter, all.translated(origin_), box_->size(), devicePixelRatio());
+    }
+    store_.endPaint();
+    store_.flush(all);
     return true;
 }
 
@@ -182,32 +204,6 @@ bool AreaWindow::shownOnScreen() const {
     return isVisible() && (isExposed() || parent()->isExposed());
 }
 
-void AreaWindow::paintAll() {
-    const QRect all(QPoint(0, 0), size());
-    if (store_.size() != size())
-        store_.resize(size());
-    store_.beginPaint(all);
-    {
-        QPainter painter(store_.paintDevice());
-        painter.translate(-origin_);
-        paintViewArea(painter, all.translated(origin_), box_->size(), devicePixelRatio());
-    }
-    store_.endPaint();
-    store_.flush(all);
-}
-
-void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio) {
-    if (Frame.pixels.empty()) {
-        painter.fillRect(area, ViewColour);
-        return;
-    }
-    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
-    // beyond the frame; that sliver shows the view's colour.
-    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size))
-        painter.fillRect(area, ViewColour);
-    drawPixelForPixel(painter, Frame, ratio);
-}
-
 PaintBox::PaintBox(QWidget* parent, QSize surface) : QWidget(parent), surface_(surface) {
     // Every pixel comes from Frame: nothing behind the area needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -230,52 +226,38 @@ void PaintBox::present() {
         return;
     if (own_ && own_->isVisible() && own_->present())
         return;
-    // Nothing of the area can be seen (the info panel covers it): the paint that uncovers it
-    // draws Frame then.
-    if (visibleRegion().isEmpty())
-        return;
-    repaint();
+    // Painted and flushed at once, as drawing straight onto the screen does: a queued update would
+    // show the frame only when the run next pumps events, and coalesce frames.
+    if (!visibleRegion().isEmpty())
+        repaint();
+}
+
+void PaintBox::followSurroundings() {
+    fitOwnWindow();
 }
 
 AreaWindow* PaintBox::shownWindow() const {
     return own_ && own_->isVisible() ? own_.data() : nullptr;
 }
 
-void PaintBox::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    watchSurroundings();
+void PaintBox::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
     fitOwnWindow();
 }
 
-void PaintBox::watchSurroundings() {
-    if (watching_)
-        return;
-    watching_ = true;
-    // What can be seen of the area changes when it or an ancestor moves, is resized, shown or
-    // hidden, and when a sibling of either does so or is raised: the info panel is a sibling of
-    // the view panel. Widgets made after the area is first shown are not watched.
-    for (QWidget* widget = this; !widget->isWindow(); widget = widget->parentWidget())
-        for (QObject* sibling : widget->parentWidget()->children())
-            if (sibling->isWidgetType())
-                sibling->installEventFilter(this);
-    window()->installEventFilter(this);
+void PaintBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitOwnWindow();
 }
 
-bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ZOrderChange:
-        fitOwnWindow();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+void PaintBox::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitOwnWindow();
+}
+
+void PaintBox::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    fitOwnWindow();
 }
 
 bool PaintBox::fitOwnWindow() {

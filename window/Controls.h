@@ -123,7 +123,6 @@ private:
     // or not the window system has reported it exposed itself: Wayland's subsurfaces take their
     // parent's exposure, and Qt 6.4 does not always pass that on to the child.
     bool shownOnScreen() const;
-    void paintAll();
 
     const PaintBox* box_;
     QBackingStore store_;
@@ -132,17 +131,23 @@ private:
 
 // The drawing area of the view. Every paint, whether asked for by the program (present) or by the
 // window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
-// unscaled at (0, 0), one frame pixel to one device pixel: Frame is the only copy of what the area
-// shows.
+// unscaled at (0, 0), one frame pixel to one device pixel, through the one routine paintViewArea:
+// Frame is the only copy of what the area shows.
 //
-// Where the area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of
-// the top-level window with a backing store of just that rectangle, lies exactly over it and lets
-// every input through to the widgets. A present paints and flushes only that buffer, 640 x 640
-// device pixels: through the widget it would go through the top-level window's backing store, which
-// on Wayland copies the whole window's buffer before a paint while the display server still holds
-// the previous one. A window stacks above every widget of its parent, so where less of the area can
-// be seen (partly covered) or nothing (the info panel over it), the own window is hidden and the
-// widget, stacked and clipped with its siblings, shows Frame as any widget would.
+// Frame reaches the screen one of two ways, and fitOwnWindow alone chooses between them. Where the
+// area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of the
+// top-level window with a backing store of just that rectangle, lies exactly over it and lets every
+// input through to the widgets. A present paints and flushes only that buffer, 640 x 640 device
+// pixels: through the widget it would go through the top-level window's backing store, which on
+// Wayland copies the whole window's buffer before every paint while the display server still holds
+// the previous one (a fifth of the run's speed there). A window stacks above every widget of its
+// parent, so where less of the area can be seen (partly covered) or nothing (the info panel over
+// it), the own window is hidden and the widget, stacked and clipped with its siblings, shows Frame
+// as any widget would.
+//
+// The choice is made anew at every present, whenever the area itself moves, changes size, is shown
+// or hidden, and when the window changes what lies over the area or where the area lies in it
+// (followSurroundings): the area watches no other widget.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -155,9 +160,14 @@ public:
     // units, which is smaller on a scaled display.
     QSize surfaceSize() const { return surface_; }
 
-    // Shows Frame now, synchronously: through the area's own window when it is shown and exposed,
-    // else by repainting the widget.
+    // Shows Frame now, synchronously, on the part of the area that can be seen. Where nothing of it
+    // can be seen (the info panel covers it), the paint that uncovers it draws Frame then.
     void present();
+
+    // Chooses anew how Frame reaches the screen. The window calls it whenever it has changed what
+    // lies over the area (the info panel) or where the area lies in the window (scrolled, resized,
+    // laid out anew).
+    void followSurroundings();
 
     // The area's own window while it shows the area, else null. Its geometry is in the top-level
     // window's coordinates: the part of the area that can be seen.
@@ -165,19 +175,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Shows the area's own window over the part of the area that can be seen, or hides it. True
     // when it has placed the window anew and painted it.
     bool fitOwnWindow();
-    // Watches what moves, resizes, covers or uncovers the area: its ancestors and their children.
-    void watchSurroundings();
 
     QSize surface_;
     QPointer<AreaWindow> own_; // a child of the top-level window, which deletes it with itself
-    bool watching_ = false;
 };
 
 // Paints the part `area` of a drawing area of `size` layout units from Frame, one frame pixel to

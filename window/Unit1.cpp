@@ -3,21 +3,16 @@
 #include "Accessibility.h"
 #include "Backgrounds.h"
 #include "Frame.h"
-#include "JpegDecoder.h"
 #include "Layout.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
-#include "Pictures.h"
 #include "RunStep.h"
 #include "Toolkit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,7 +30,6 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -63,11 +57,11 @@ constexpr std::string_view InfoPageBoxName = "Image5";
 // The backgrounds the view's picture boxes hold.
 constexpr struct {
     std::string_view box;
-    BackgroundKind picture;
+    std::shared_future<RgbImage> WindowPictures::*picture;
 } ViewPictures[] = {
-    {"Image1", BackgroundKind::CurvesFaceOn},
-    {"Image2", BackgroundKind::DiscOnly},
-    {"Image4", BackgroundKind::CurvesTilted},
+    {"Image1", &WindowPictures::curvesFaceOn},
+    {"Image2", &WindowPictures::discOnly},
+    {"Image4", &WindowPictures::curvesTilted},
 };
 
 // The speed bar's range and position at start [speed unit]; see SecondsPerSpeedUnit.
@@ -76,9 +70,6 @@ constexpr int FastestSpeed = 100;
 constexpr int SpeedAtStart = 25;
 // An arrow click and a click on the track beside the thumb both move the speed by one unit.
 constexpr int SpeedStep = 1;
-
-// The program icon, carried inside the program as a Qt resource (Icon.qrc).
-const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
@@ -92,60 +83,25 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
     return std::max(laidOutWidth, option->sizeHint().width());
 }
 
-// The icon and the pictures that the side work of start-up makes (TForm1::startSideWork). The icon
-// is taken by the window being built. The pictures depend on nothing that changes while the program
-// runs, so they are made once per process and shared by every window it builds: a window made
-// again (as the tests do many times) neither makes them anew nor holds a second copy.
-struct SideWorkResults {
-    std::future<QImage> icon;
-    std::shared_future<RgbImage> infoPage;
-    std::shared_future<RgbImage> curvesFaceOn;
-    std::shared_future<RgbImage> curvesTilted;
-    std::shared_future<RgbImage> discOnly;
-};
-SideWorkResults SideWork;
-
-RgbImage decodeInfoPage() {
-    return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
-}
-
-// The side work's picture of a background.
-std::shared_future<RgbImage>& sideWorkFor(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return SideWork.curvesFaceOn;
-    case BackgroundKind::CurvesTilted:
-        return SideWork.curvesTilted;
-    case BackgroundKind::DiscOnly:
-        return SideWork.discOnly;
-    }
-    Q_UNREACHABLE();
-}
-
-QImage readIcon() {
-    // Read as an ICO by the toolkit's image-format plugin.
-    QImageReader icon(IconResource, "ico");
-    return icon.read();
-}
-
-// The picture boxes show the side work's pictures (startSideWork runs before they are built).
-PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
+// The picture box of that name, showing its picture from `pictures`.
+PictureBox* makePictureBox(QWidget* parent, std::string_view name, const WindowPictures& pictures) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, SideWork.infoPage);
+        return new PictureBox(parent, pictures.infoPage);
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
-            return new PictureBox(parent, sideWorkFor(picture), PixelMapping::DevicePixels);
+            return new PictureBox(parent, pictures.*picture, PixelMapping::DevicePixels);
     Q_UNREACHABLE(); // the layout table has no other picture box
 }
 
 // A new component of the table's kind, with its text and initial state, not yet placed.
-QWidget* makeComponent(const Component& component, QWidget* parent) {
+QWidget* makeComponent(const Component& component, QWidget* parent,
+                       const WindowPictures& pictures) {
     switch (component.kind) {
     case ComponentKind::Panel:
         return new Panel(parent, component.name == ViewPanelName ? ViewColour : PanelColour);
     case ComponentKind::PictureBox:
-        return makePictureBox(parent, component.name);
+        return makePictureBox(parent, component.name, pictures);
     case ComponentKind::PaintBox:
         return new PaintBox(parent, {ViewSize, ViewSize});
     case ComponentKind::Label:
@@ -277,7 +233,7 @@ const RgbImage& pictureOf(BackgroundKind kind) {
     case BackgroundKind::CurvesTilted:
         return Form1->Image4->picture();
     }
-    return Form1->Image1->picture();
+    Q_UNREACHABLE();
 }
 
 void ShowDate(double mjd) {
@@ -298,7 +254,8 @@ void SelectBackground() {
 
 // --- The window ---
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(WindowPictures pictures, QWidget* parent)
+    : QWidget(parent), pictures_(std::move(pictures)) {
     // The handlers and the view's routines reach the controls through Form1, from the first
     // component on.
     Form1 = this;
@@ -309,8 +266,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
     setAutoFillBackground(true);
     applyFont(this, FontKey::Window);
-    Q_INIT_RESOURCE(Icon);
-    startSideWork();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -324,13 +279,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scrollArea_);
 
     buildComponents();
-    Panel6->installEventFilter(this); // its showing and hiding change what the client area holds
+    // Scrolling moves the view within the window.
+    for (QScrollBar* bar : {scrollArea_->horizontalScrollBar(), scrollArea_->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, PaintBox1, &PaintBox::followSurroundings);
     fitViewToDisplay();
     orderTabStops();
     connectHandlers();
     describeForAssistiveTechnology(*this);
-    setWindowIcon(
-        QIcon(QPixmap::fromImage(SideWork.icon.valid() ? SideWork.icon.get() : readIcon())));
+    setWindowIcon(QIcon(QPixmap::fromImage(pictures_.icon.get())));
     setPresentHook(&presentOnPaintBox);
     placeRestoredWindow();
 
@@ -345,47 +301,6 @@ TForm1::~TForm1() {
     }
 }
 
-// Start-up work runs on a thread of its own, on the second core while this one builds the window,
-// in the order it is needed:
-//   - the font database, which the first text the window measures would otherwise load here, the
-//     largest single cost of start-up;
-//   - the icon (end of the constructor);
-//   - the face-on background, which the frame is made from before the first paint (FormCreate),
-//     and the info page (first paint);
-//   - the two backgrounds that only a change of option shows (SelectBackground).
-// Each result waits for its first use: the icon at the end of the constructor, a picture in
-// PictureBox::picture(). One thread, not one per task: with this one and the display server, that
-// keeps both cores busy without taking either from the window. Nothing of it touches the orbit
-// model's state: the backgrounds take the set-up values afresh. A picture that an earlier window of
-// this process has made, or is still making, is not made again.
-void TForm1::startSideWork() {
-    std::packaged_task<QImage()> icon(readIcon);
-    SideWork.icon = icon.get_future();
-    std::vector<std::packaged_task<RgbImage()>> pictures;
-    const auto unlessMade = [&pictures](std::shared_future<RgbImage>& made, auto make) {
-        if (made.valid())
-            return;
-        pictures.emplace_back(std::move(make));
-        made = pictures.back().get_future().share();
-    };
-    const auto background = [](BackgroundKind kind) {
-        return [kind] { return makeBackground(kind); };
-    };
-    unlessMade(SideWork.curvesFaceOn, background(BackgroundKind::CurvesFaceOn));
-    unlessMade(SideWork.infoPage, decodeInfoPage);
-    unlessMade(SideWork.curvesTilted, background(BackgroundKind::CurvesTilted));
-    unlessMade(SideWork.discOnly, background(BackgroundKind::DiscOnly));
-    sideWork_ = std::async(std::launch::async,
-                           [icon = std::move(icon), pictures = std::move(pictures)]() mutable {
-                               // Loads the font database; thread-safe, the window's first text
-                               // waits for it under the database's own lock.
-                               QFontDatabase::families();
-                               icon();
-                               for (auto& picture : pictures)
-                                   picture();
-                           });
-}
-
 // Builds the components from the layout table, in the order their parent holds them: later
 // siblings lie above earlier ones. fitViewToDisplay places them.
 void TForm1::buildComponents() {
@@ -393,7 +308,7 @@ void TForm1::buildComponents() {
         const Component& component = Components[i];
         QWidget* const parent =
             component.parent == ClientAreaName ? client_ : componentNamed(component.parent);
-        QWidget* const widget = makeComponent(component, parent);
+        QWidget* const widget = makeComponent(component, parent, pictures_);
         widget->setObjectName(toQString(component.name));
         applyFont(widget, component.font);
         if (!component.shownAtStart)
@@ -480,6 +395,7 @@ void TForm1::fitViewToDisplay() {
             components_[i]->setGeometry(place);
     }
     fitMinimumToShown();
+    PaintBox1->followSurroundings();
 }
 
 // The client area's minimum size is how far the panels shown in it reach at the display's ratio
@@ -497,6 +413,13 @@ void TForm1::fitMinimumToShown() {
     }
     if (client_->minimumSize() != reach)
         client_->setMinimumSize(reach);
+}
+
+// The info panel covers the view and the side panel while shown: the view gives way to it, and the
+// client area needs room for it only then.
+void TForm1::infoPanelShownOrHidden() {
+    fitMinimumToShown();
+    PaintBox1->followSurroundings();
 }
 
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
@@ -595,22 +518,17 @@ bool TForm1::event(QEvent* event) {
     case QEvent::ScreenChangeInternal:
         fitViewToDisplay();
         break;
-    // Restored by the window manager: the frame it added is known by now.
+    // Restored by the window manager: the frame it added is known by now. The view may have
+    // moved within the window, or been scrolled away in part.
     case QEvent::Resize:
     case QEvent::WindowStateChange:
         fitRestoredSizeToFrame();
+        PaintBox1->followSurroundings();
         break;
     default:
         break;
     }
     return handled;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel6 &&
-        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        fitMinimumToShown();
-    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -693,6 +611,7 @@ void TForm1::Button6Click() {
     if (Panel6->isAncestorOf(focusWidget()))
         Button7->setFocus(Qt::OtherFocusReason);
     setVisibleIfChanged(Panel6, false);
+    infoPanelShownOrHidden();
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();
 }
@@ -700,6 +619,7 @@ void TForm1::Button6Click() {
 void TForm1::Button7Click() {
     setVisibleIfChanged(Panel6, true);
     Panel6->raise();
+    infoPanelShownOrHidden();
 }
 
 void TForm1::RadioButton1Click() {

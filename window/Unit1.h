@@ -8,13 +8,13 @@
 
 #include "Backgrounds.h"
 #include "Controls.h"
+#include "WindowPictures.h"
 
 #include <QMargins>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <future>
 #include <string_view>
 
 class QCheckBox;
@@ -30,8 +30,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // Sets Form1 first, then builds all 36 components, then runs FormCreate. Not yet shown.
-    explicit TForm1(QWidget* parent = nullptr);
+    // Sets Form1 first, then builds all 36 components, showing `pictures`, then runs FormCreate.
+    // Not yet shown.
+    explicit TForm1(WindowPictures pictures, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Runs FormActivate at the window's first activation, and never again. Start-up calls it right
@@ -97,18 +98,16 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Every way of closing the window is the End command.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Hands what the first paint does not wait for to a thread of its own (see there).
-    void startSideWork();
     void buildComponents();
     // The component of that name in the layout table.
     QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void fitMinimumToShown();
+    void infoPanelShownOrHidden();
     void orderTabStops();
     void connectHandlers();
     void placeRestoredWindow();
@@ -119,8 +118,8 @@ private:
     std::array<QWidget*, Components.size()> components_{}; // in the layout table's order
     bool activated_ = false;
     QMargins restoredFrame_; // the frame the restored size was last reckoned with
-    // The start-up work on the second core; waited for when the window is destroyed.
-    std::future<void> sideWork_;
+    // What the components show; the last copy waits for the thread still making them.
+    WindowPictures pictures_;
 };
 
 extern TForm1* Form1;

@@ -2,8 +2,11 @@
 
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 
 #include <QApplication>
+
+#include <utility>
 
 int main(int argc, char* argv[]) {
     // Whole device pixel ratios only, rounded down: on common displays the view then shows each
@@ -18,9 +21,11 @@ int main(int argc, char* argv[]) {
     // window's caption is "Velkara-Asteroid", so that is the name shown.
     QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
     QApplication application(argc, argv);
+    // Made on a thread of their own while this one loads the translations and builds the window.
+    WindowPictures pictures = startMakingPictures();
     loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
-    TForm1 form; // sets Form1, builds the components, runs FormCreate
+    TForm1 form(std::move(pictures)); // sets Form1, builds the components, runs FormCreate
     QApplication::setWindowIcon(form.windowIcon());
     form.showMaximized();
     // Without a window manager the window is never activated, so the first activation is run here;

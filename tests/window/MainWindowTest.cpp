@@ -6,6 +6,7 @@
 #include "Layout.h"
 #include "Toolkit.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -147,6 +149,7 @@ private slots:
     void textSetter();
     void textSetterCausesNoRepaint();
     void typingIntoReadouts();
+    void showsThePicturesItIsHanded();
     void startUp();
     void firstActivationRunsOnce();
     void infoAndSimulation();
@@ -656,6 +659,43 @@ void MainWindowTest::typingIntoReadouts() {
     QCOMPARE(form->Edit1->text(), QStringLiteral(" Stunden:  23"));
 }
 
+// The window shows the pictures start-up hands it, each in its own box, the very pixels handed
+// (not a copy, not one made elsewhere), and wears the icon handed. Pictures of one plain colour
+// each, none of them a real background, tell every box from every other.
+void MainWindowTest::showsThePicturesItIsHanded() {
+    const auto ready = [](auto value) {
+        std::promise<decltype(value)> made;
+        made.set_value(std::move(value));
+        return made.get_future().share();
+    };
+    const QRgb iconColour = qRgb(0, 128, 128);
+    QImage icon(32, 32, QImage::Format_RGB32);
+    icon.fill(iconColour);
+    const WindowPictures handed{
+        .icon = ready(icon),
+        .curvesFaceOn = ready(RgbImage(ViewSize, ViewSize, rgbPixel(10, 0, 0))),
+        .discOnly = ready(RgbImage(ViewSize, ViewSize, rgbPixel(0, 20, 0))),
+        .curvesTilted = ready(RgbImage(ViewSize, ViewSize, rgbPixel(0, 0, 30))),
+        .infoPage = ready(RgbImage(986, 530, rgbPixel(40, 40, 40))),
+        .maker = {},
+    };
+    form = std::make_unique<TForm1>(handed);
+
+    // box | picture handed for it
+    const std::pair<PictureBox*, const std::shared_future<RgbImage>*> boxes[] = {
+        {form->Image1, &handed.curvesFaceOn},
+        {form->Image2, &handed.discOnly},
+        {form->Image4, &handed.curvesTilted},
+        {form->Image5, &handed.infoPage},
+    };
+    for (const auto& [box, picture] : boxes)
+        QVERIFY2(&box->picture() == &picture->get(), qPrintable(box->objectName()));
+    // FormCreate made Frame from Image1's picture.
+    QCOMPARE(Background, &handed.curvesFaceOn.get());
+    QCOMPARE(frameImage().pixel(320, 320), qRgb(10, 0, 0));
+    QCOMPARE(form->windowIcon().pixmap(32, 32).toImage().pixel(0, 0), iconColour);
+}
+
 // What the program shows once started: the info panel over everything, the readouts and the reset
 // frame already in place underneath.
 void MainWindowTest::startUp() {
@@ -860,12 +900,18 @@ void MainWindowTest::viewWindowFollowsWhatCanBeSeen() {
 
     AreaWindow* own = form->PaintBox1->shownWindow();
     QCOMPARE(own != nullptr, !part.isEmpty());
+    QCOMPARE(viewShowsFrame(*form), !part.isEmpty());
+    // A present shows the new frame at once, without the event loop, wherever the view can be
+    // seen.
+    for (int x = 200; x < 400; ++x)
+        Frame.set(x, 300, PreImpactBlue);
+    PresentFrame();
+    QCOMPARE(viewShowsFrame(*form), !part.isEmpty());
     if (!own)
         return;
     QCOMPARE(own->parent(), form->windowHandle());
     QCOMPARE(own->geometry(),
              QRect(form->PaintBox1->mapTo(form.get(), part.topLeft()), part.size()));
-    QVERIFY(viewShowsFrame(*form));
     // It takes no input: a click on the view reaches the widgets.
     QVERIFY(own->flags().testFlag(Qt::WindowTransparentForInput));
 }

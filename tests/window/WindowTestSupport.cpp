@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Frame.h"
 #include "Toolkit.h"
+#include "WindowPictures.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -36,7 +37,10 @@ void watchingPresent() {
 
 std::unique_ptr<TForm1> makeWindow(bool startUp) {
     TerminateRequested = false;
-    auto form = std::make_unique<TForm1>();
+    // The pictures depend on nothing that changes while the tests run: made once, shown by every
+    // window the tests build.
+    static const WindowPictures pictures = startMakingPictures();
+    auto form = std::make_unique<TForm1>(pictures);
     if (startUp) {
         form->showMaximized();
         form->activateFirstTime();
