@@ -3,7 +3,7 @@
 // The steps are those of the window's run loop (RunStep.h) with both markers and the orbit curves
 // on: the readouts at the start of each step, both orbits stepped and projected, a composition
 // every StepsPerFrame (500) steps. Output, all lossless for the comparison:
-//   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout changes
+//   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout turns
 //   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
 
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -48,16 +47,16 @@ int main(int argc, char** argv) {
     SetUpOrbits();
     Tilt = choice.tilt;
 
-    std::string last;
+    ReadoutClock readouts;
+    OrbitPairStepper orbits;
     for (std::int64_t step = 1; step <= steps; ++step) {
         TimeStep = timeStepAt(speed);
-        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-        std::string readout = date.day + "." + date.month + "." + date.year + hourText(SimTime);
-        if (readout != last) {
-            std::printf("R %" PRId64 " %s\n", step, readout.c_str());
-            last = std::move(readout);
+        if (readouts.moveTo(SimTime).any()) {
+            const DateTexts& date = readouts.date();
+            std::printf("R %" PRId64 " %s.%s.%s%s\n", step, date.day.c_str(), date.month.c_str(),
+                        date.year.c_str(), readouts.hour().c_str());
         }
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame),

@@ -101,6 +101,7 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
     const Extended timeStep = timeStepAt(25); // the speed bar's start position
     Extended simTime = 0.0L;
     long found = -1;
+    OrbitPairStepper orbits;
     for (long step = 1; step <= maxSteps; ++step) {
         // The readouts of a step show the time at its start.
         if (found > 0) {
@@ -114,7 +115,8 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
             if (step >= found + StepsPerFrame)
                 break;
         }
-        const StepMarkers markers = stepBothOrbits(timeStep, FaceOnTilt);
+        const StepMarkers markers =
+            orbits.step(PreImpactOrbit, PostImpactOrbit, timeStep, FaceOnTilt);
         if (found < 0 && step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             if (countDifferences(Frame, view) == 0) {

@@ -152,10 +152,13 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
         return ok;
     };
 
+    ReadoutClock readouts;
+    OrbitPairStepper orbits;
     for (std::int64_t n = 1; n <= steps; ++n) {
         // The readouts of step n show the time at its start, (n - 1) steps after the impact.
-        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-        const std::string& hour = hourText(SimTime);
+        readouts.moveTo(SimTime);
+        const DateTexts& date = readouts.date();
+        const std::string& hour = readouts.hour();
         expected.update(n - 1);
         if (!check(date.day == expected.day && date.month == expected.month &&
                        date.year == expected.year,
@@ -165,7 +168,7 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
 
         const Extended prePhi = PreImpactOrbit.phi;
         const Extended postPhi = PostImpactOrbit.phi;
-        const auto [pre, post] = stepBothOrbits(TimeStep, Tilt);
+        const auto [pre, post] = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
         SimTime += TimeStep;
 
         // Circle: exact radius, the angle the closed form gives within n roundings of an addition

@@ -25,8 +25,9 @@ const Extended DefaultTimeStep = timeStepAt(25); // [s], speed bar position 25
 
 // Steps as the run loop steps: both orbits, each followed by its projection.
 void stepBoth(long steps, Extended timeStep) {
+    OrbitPairStepper orbits;
     for (long i = 0; i < steps; ++i)
-        stepBothOrbits(timeStep, FaceOnTilt);
+        orbits.step(PreImpactOrbit, PostImpactOrbit, timeStep, FaceOnTilt);
 }
 
 Extended cube(Extended x) {
@@ -204,8 +205,9 @@ TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
     SetUpOrbits();
     const Extended timeStep = timeStepAt(100);
     long steps = 0;
+    OrbitPairStepper orbits;
     while (PostImpactOrbit.phi - PreImpactOrbit.phi < 2.0L * Pi && steps < 10'000'000) {
-        stepBothOrbits(timeStep, FaceOnTilt);
+        orbits.step(PreImpactOrbit, PostImpactOrbit, timeStep, FaceOnTilt);
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
@@ -222,18 +224,21 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     std::vector<OrbitState> faceOnStates;
     std::vector<StepMarkers> faceOnMarkers;
     SetUpOrbits();
+    OrbitPairStepper faceOnOrbits;
     for (long n = 0; n < steps; ++n) {
-        faceOnMarkers.push_back(stepBothOrbits(DefaultTimeStep, FaceOnTilt));
+        faceOnMarkers.push_back(
+            faceOnOrbits.step(PreImpactOrbit, PostImpactOrbit, DefaultTimeStep, FaceOnTilt));
         faceOnStates.push_back(PostImpactOrbit);
     }
     const OrbitState preAfterFaceOn = PreImpactOrbit;
 
     const Extended squeeze = sinCos(12.0L * Pi / 180.0L).sin;
     SetUpOrbits();
+    OrbitPairStepper switchingOrbits;
     for (long n = 0; n < steps; ++n) {
         const bool tilted = n / 10 % 2 == 1;
-        const StepMarkers markers =
-            stepBothOrbits(DefaultTimeStep, tilted ? TiltedTilt : FaceOnTilt);
+        const StepMarkers markers = switchingOrbits.step(
+            PreImpactOrbit, PostImpactOrbit, DefaultTimeStep, tilted ? TiltedTilt : FaceOnTilt);
         const OrbitState& expected = faceOnStates[n];
         ASSERT_EQ(PostImpactOrbit.phi, expected.phi) << "step " << n;
         ASSERT_EQ(PostImpactOrbit.r, expected.r) << "step " << n;
@@ -269,10 +274,11 @@ TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     const Extended postRate =
         (timeStep * 2.0L * Pi) / (cube(extSqrt(1.0L - e2 * e2)) * PostImpactPeriod);
     const Extended epsilon = 0x1p-63L; // one ulp of 1 in a 64-bit significand
+    OrbitPairStepper orbits;
     for (long n = 1; n <= 1'000'000; ++n) {
         const Extended prePhi = PreImpactOrbit.phi;
         const Extended postPhi = PostImpactOrbit.phi;
-        stepBothOrbits(timeStep, FaceOnTilt);
+        orbits.step(PreImpactOrbit, PostImpactOrbit, timeStep, FaceOnTilt);
         ASSERT_LE(extFabs(PreImpactOrbit.phi - prePhi - preRate),
                   epsilon * (extFabs(PreImpactOrbit.phi) + preRate))
             << "step " << n;
@@ -287,11 +293,12 @@ TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     EXPECT_GT(PreImpactOrbit.phi, 50.0L);
 }
 
-// The run's step works both orbits side by side and carries each ellipse's cosine to its next step;
-// it must give what StepOrbit and ProjectToScreen give one after the other, bit for bit, also when
-// the state changes between steps (a Reset puts the angle back, another caller moves it) and when
-// either orbit is the ellipse. Two copies of the state advance in lock-step, one by each rule.
-TEST(OrbitsTest, PairStepGivesTheBitsOfTheStepsInTurn) {
+// The run's step keeps each orbit's sine and cosine from its projection for the next step, and the
+// sine of the view tilt from step to step; it must give what StepOrbit and ProjectToScreen give one
+// after the other, bit for bit, also when the state changes between steps (a Reset puts the angle
+// back, another caller moves it), when the view changes, and when either orbit is the ellipse. Two
+// copies of the state advance in lock-step, one by each rule.
+TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
     struct Row {
         const char* name;
         int speed;
@@ -311,24 +318,27 @@ TEST(OrbitsTest, PairStepGivesTheBitsOfTheStepsInTurn) {
             std::swap(PreImpactOrbit.e, PostImpactOrbit.e);
         OrbitState first = PreImpactOrbit;
         OrbitState second = PostImpactOrbit;
+        OrbitPairStepper orbits;
         for (long n = 1; n <= 200'000; ++n) {
             if (n % 50'000 == 0) {
-                // A change the carried cosine must not survive: both rules start over elsewhere.
+                // A change the kept cosine must not survive: both rules start over elsewhere.
                 for (OrbitState* orbit : {&first, &second, &PreImpactOrbit, &PostImpactOrbit})
                     orbit->phi = -Pi + static_cast<Extended>(n) * 1e-5L;
             }
-            const ScreenPointPair pair = stepAndProjectPair(first, second, timeStep, row.tilt);
+            // The other view for a stretch: the kept tilt sine must follow.
+            const std::int32_t tilt =
+                n % 70'000 < 1'000 ? FaceOnTilt + TiltedTilt - row.tilt : row.tilt;
+            const StepMarkers pair = orbits.step(first, second, timeStep, tilt);
             StepOrbit(PreImpactOrbit, timeStep);
-            const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, row.tilt);
+            const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, tilt);
             StepOrbit(PostImpactOrbit, timeStep);
-            const ScreenPoint post =
-                ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, row.tilt);
+            const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, tilt);
             ASSERT_EQ(first.phi, PreImpactOrbit.phi) << "step " << n;
             ASSERT_EQ(first.r, PreImpactOrbit.r) << "step " << n;
             ASSERT_EQ(second.phi, PostImpactOrbit.phi) << "step " << n;
             ASSERT_EQ(second.r, PostImpactOrbit.r) << "step " << n;
-            ASSERT_EQ(pair.first, pre) << "step " << n;
-            ASSERT_EQ(pair.second, post) << "step " << n;
+            ASSERT_EQ(pair.pre, pre) << "step " << n;
+            ASSERT_EQ(pair.post, post) << "step " << n;
         }
     }
 }
