@@ -224,7 +224,7 @@ inline SoftExtended extLog(SoftExtended a) {
 }
 #endif
 
-#if VELKARA_HAVE_X87
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 using Extended = long double;
 
 inline Extended extSqrt(Extended a) {
@@ -282,7 +282,7 @@ struct SoftSinCos {
 SoftSinCos softSinCos(SoftExtended x);
 #endif
 
-#if VELKARA_HAVE_X87
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 inline SinCos sinCos(Extended x) {
     if (!(std::fabs(x) < 0x1p63L)) // also catches NaN
         return {0.0L, 0.0L};

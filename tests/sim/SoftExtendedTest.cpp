@@ -1,7 +1,8 @@
 // SoftExtended, the extended arithmetic of processors without an x87, held against the x87 itself:
-// built on x86 only, where both run side by side. Every operation the simulation uses must give
-// the x87's bits; sinCos, whose instruction is not correctly rounded, is measured: how often and by
-// how many units in the last place the model differs.
+// built on x86 only, where both run side by side (not where Extended itself is SoftExtended). Every
+// operation the simulation uses must give the x87's bits; sinCos, whose instruction is not
+// correctly rounded, is measured: how often and by how many units in the last place the model
+// differs.
 
 #include "Extended.h"
 
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <random>
 
-#if VELKARA_HAVE_X87 && VELKARA_HAVE_SOFT_EXTENDED
+#if VELKARA_HAVE_X87 && VELKARA_HAVE_SOFT_EXTENDED && !defined(VELKARA_SOFT_EXTENDED)
 
 namespace {
 
