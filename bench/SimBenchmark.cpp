@@ -15,8 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -40,15 +40,25 @@ struct Fields {
     }
 };
 
+// The state of a run, as the window holds it.
+struct RunState {
+    OrbitState pre{};
+    OrbitState post{};
+    Extended simTime = 0.0L;
+    Extended timeStep = 0.0L;
+    std::int32_t tilt = FaceOnTilt;
+};
+
 // Both orbits stepped and projected without the run's kept values where told so; the same bits.
-StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, OrbitPairStepper& stepper) {
+StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, RunState& run,
+                        OrbitPairStepper& stepper) {
     if (keptOrbitTrig && keptTiltSine)
-        return stepper.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
-    const Extended tiltFactor = tiltFactorOf(Tilt);
+        return stepper.step(run.pre, run.post, run.timeStep, run.tilt);
+    const Extended tiltFactor = tiltFactorOf(run.tilt);
     StepMarkers markers{};
     for (auto [orbit, marker] :
-         {std::pair{&PreImpactOrbit, &markers.pre}, std::pair{&PostImpactOrbit, &markers.post}}) {
-        StepOrbit(*orbit, TimeStep);
+         {std::pair{&run.pre, &markers.pre}, std::pair{&run.post, &markers.post}}) {
+        StepOrbit(*orbit, run.timeStep);
         *marker =
             keptOrbitTrig
                 ? projectOrbit(*orbit, tiltFactor)
@@ -58,28 +68,27 @@ StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, OrbitPairStepper&
 }
 
 void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bool keptTiltSine) {
-    SetUpOrbits();
-    PreImpactOrbit.trigAngle = PostImpactOrbit.trigAngle = std::numeric_limits<double>::quiet_NaN();
-    TimeStep = timeStepAt(25); // the speed bar's start position
-    Tilt = FaceOnTilt;
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
+    run.timeStep = timeStepAt(25); // the speed bar's start position
     Fields shown;
     ReadoutClock readouts;
     OrbitPairStepper stepper;
     for (auto _ : state) {
         if (readoutClock) {
-            const ReadoutTurn turn = readouts.moveTo(SimTime);
+            const ReadoutTurn turn = readouts.moveTo(run.simTime);
             if (turn.date)
                 shown.setDate(readouts.date());
             if (turn.hour)
                 shown.set(shown.hour, readouts.hour());
         } else {
-            shown.setDate(dateTextsOf(mjdAt(SimTime)));
-            shown.set(shown.hour, hourText(SimTime));
+            shown.setDate(dateTextsOf(mjdAt(run.simTime)));
+            shown.set(shown.hour, hourText(run.simTime));
         }
-        benchmark::DoNotOptimize(stepWithout(keptOrbitTrig, keptTiltSine, stepper));
-        SimTime += TimeStep;
+        benchmark::DoNotOptimize(stepWithout(keptOrbitTrig, keptTiltSine, run, stepper));
+        run.simTime += run.timeStep;
     }
-    state.counters["simulated_days"] = static_cast<double>(SimTime / 86400.0L);
+    state.counters["simulated_days"] = static_cast<double>(run.simTime / 86400.0L);
     state.counters["field_writes"] = static_cast<double>(shown.writes);
 }
 
@@ -105,11 +114,11 @@ BENCHMARK(BM_CoreStepFreshTiltSine);
 
 // The parts on their own, to see where a step's time goes.
 void BM_StepAndProjectOneOrbit(benchmark::State& state) {
-    SetUpOrbits();
-    Tilt = FaceOnTilt;
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
     for (auto _ : state) {
-        StepOrbit(PostImpactOrbit, 0.1L);
-        benchmark::DoNotOptimize(ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt));
+        StepOrbit(run.post, 0.1L);
+        benchmark::DoNotOptimize(ProjectToScreen(run.post.r, run.post.phi, run.tilt));
     }
 }
 BENCHMARK(BM_StepAndProjectOneOrbit);

@@ -1,11 +1,5 @@
 #include "OrbitModel.h"
 
-OrbitState PreImpactOrbit{};
-OrbitState PostImpactOrbit{};
-Extended SimTime = 0.0L;
-Extended TimeStep = 0.0L;
-std::int32_t Tilt = 0;
-
 namespace {
 
 // The general power function base^exponent = exp(exponent * ln(base)), on extended floats.
@@ -36,17 +30,17 @@ OrbitElements setUpElements() {
     return {a1, a2, (a1 - a2) / a2};
 }
 
-void SetUpOrbits() {
+void SetUpOrbits(OrbitState& preImpact, OrbitState& postImpact, Extended& simTime) {
     const OrbitElements elements = setUpElements();
-    PreImpactOrbit.a = elements.a1;
-    PostImpactOrbit.a = elements.a2;
-    PreImpactOrbit.e = 0.0L;
-    PostImpactOrbit.e = elements.e2;
-    PreImpactOrbit.T = PreImpactPeriod;
-    PostImpactOrbit.T = PostImpactPeriod;
-    PreImpactOrbit.phi = StartAngle;
-    PostImpactOrbit.phi = StartAngle;
-    SimTime = 0.0L;
+    preImpact.a = elements.a1;
+    postImpact.a = elements.a2;
+    preImpact.e = 0.0L;
+    postImpact.e = elements.e2;
+    preImpact.T = PreImpactPeriod;
+    postImpact.T = PostImpactPeriod;
+    preImpact.phi = StartAngle;
+    postImpact.phi = StartAngle;
+    simTime = 0.0L;
 }
 
 Extended conicRadius(Extended a, Extended e, Extended cosPhi) {

@@ -12,8 +12,9 @@
 //   phi  polar angle from periapsis [rad] never reduced modulo 2*pi
 //   r    distance from the primary  [m]
 //
-// Every function here is pure or works only on the state it is handed, so the start-up thread
-// that draws the orbit curves may call them while the window steps the orbits.
+// Every function here is pure or works only on the state it is handed: the program's one instance
+// of each piece of state is the window's (Unit1), and the start-up thread that draws the orbit
+// curves may call these functions while the window steps the orbits.
 
 #include "Extended.h"
 
@@ -57,14 +58,7 @@ inline constexpr int PictureCentre = 320;              // [pixel], both axes
 inline constexpr std::int32_t FaceOnTilt = 90;
 inline constexpr std::int32_t TiltedTilt = 12;
 
-// The program's one instance of each piece of simulation state.
-extern OrbitState PreImpactOrbit;  // drawn blue
-extern OrbitState PostImpactOrbit; // drawn red
-extern Extended SimTime;           // simulated time since the impact instant [s]
-extern Extended TimeStep;          // simulated seconds per step [s]
-extern std::int32_t Tilt;          // view tilt [degrees]
-
-// The elements that the set-up gives the two orbits, without touching the program's state:
+// The elements that the set-up gives the two orbits:
 //   a1 = X1^(1/3),  a2 = X2^(1/3),  e2 = (a1 - a2) / a2
 // The background pictures draw the orbit curves from them, before any set-up has run.
 struct OrbitElements {
@@ -75,8 +69,8 @@ struct OrbitElements {
 OrbitElements setUpElements();
 
 // Puts both orbits back to the impact instant: a = X^(1/3) for each radicand X, e2 = (a1 - a2) /
-// a2, phi = -pi for both, SimTime = 0. Recomputed at every set-up.
-void SetUpOrbits();
+// a2, phi = -pi for both, and the simulated time to 0. Recomputed at every set-up.
+void SetUpOrbits(OrbitState& preImpact, OrbitState& postImpact, Extended& simTime);
 
 // The conic's radius for the cosine of its angle:  r = (1 - e^2) * a / (1 + e * cos(phi)).
 Extended conicRadius(Extended a, Extended e, Extended cosPhi);

@@ -43,6 +43,12 @@ bool Stopped = false;
 bool Paused = false;
 std::int64_t StepCount = 0;
 
+OrbitState PreImpactOrbit{};
+OrbitState PostImpactOrbit{};
+Extended SimTime = 0.0L;
+Extended TimeStep = 0.0L;
+std::int32_t Tilt = 0;
+
 namespace {
 
 // The window's restored outer size [pixel].
@@ -621,7 +627,7 @@ void TForm1::Button1Click() {
     setVisibleIfChanged(Button3, true);
     Stopped = false;
     StepCount = 0;
-    SetUpOrbits();
+    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
     SelectBackground();
     if (LoopActive)
         return; // the active loop, back from its event pump, carries on as this fresh run
@@ -653,7 +659,7 @@ void TForm1::Button5Click() {
     Paused = false;
     setVisibleIfChanged(Button4, false);
     setVisibleIfChanged(Button3, true);
-    SetUpOrbits();
+    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
     SelectBackground();
     OrbitRadius(PreImpactOrbit);
     const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);

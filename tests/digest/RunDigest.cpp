@@ -44,29 +44,32 @@ int main(int argc, char** argv) {
     const BackgroundChoice choice = chooseBackground(true, tilted);
     const RgbImage background = makeBackground(choice.picture);
     createFrame(SceneSize, SceneSize, background);
-    SetUpOrbits();
-    Tilt = choice.tilt;
+    // The run's state, as the window holds it.
+    OrbitState preOrbit{};
+    OrbitState postOrbit{};
+    Extended simTime = 0.0L;
+    SetUpOrbits(preOrbit, postOrbit, simTime);
+    const std::int32_t tilt = choice.tilt;
+    const Extended timeStep = timeStepAt(speed);
 
     ReadoutClock readouts;
     OrbitPairStepper orbits;
     for (std::int64_t step = 1; step <= steps; ++step) {
-        TimeStep = timeStepAt(speed);
-        if (readouts.moveTo(SimTime).any()) {
+        if (readouts.moveTo(simTime).any()) {
             const DateTexts& date = readouts.date();
             std::printf("R %" PRId64 " %s.%s.%s%s\n", step, date.day.c_str(), date.month.c_str(),
                         date.year.c_str(), readouts.hour().c_str());
         }
-        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
+        const StepMarkers markers = orbits.step(preOrbit, postOrbit, timeStep, tilt);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame),
                         markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
         }
-        SimTime += TimeStep;
+        simTime += timeStep;
     }
     // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
-    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(SimTime),
-                static_cast<long double>(PreImpactOrbit.phi),
-                static_cast<long double>(PostImpactOrbit.phi));
+    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(simTime),
+                static_cast<long double>(preOrbit.phi), static_cast<long double>(postOrbit.phi));
     return 0;
 }
