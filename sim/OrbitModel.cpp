@@ -52,6 +52,13 @@ void OrbitRadius(OrbitState& orbit) {
 }
 
 void StepOrbit(OrbitState& orbit, Extended timeStep) {
+    // On the circle q = 1 and sqrt(1 - e^2) = 1 exactly, so the rule below reduces, bit for bit, to
+    // r = a and phi += (timeStep * 2 * pi) / T: no cosine, root or division by q.
+    if (orbit.e == 0.0L) {
+        orbit.r = orbit.a;
+        orbit.phi += (timeStep * 2.0L * Pi) / orbit.T;
+        return;
+    }
     const Extended q = qOf(orbit.e, cosOfAngle(orbit));
     orbit.r = radiusOf(orbit.a, orbit.e, q);
     const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
