@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
-#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -231,13 +230,13 @@ void RunLoop() {
     do {
         ++StepCount;
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
-        // The readouts show the time at the start of this step; only those that turned are
-        // written. The first step writes all four.
-        const ReadoutTurn turn = readouts.moveTo(SimTime);
-        if (turn.date)
+        // The readouts show the time at the start of this step. The date fields are the run's
+        // alone: written when the date turns (at the first step, too). The hour field takes
+        // typing, which the run overwrites: it is held against the hour at every step, which costs
+        // the field's comparison of an unchanged text.
+        if (readouts.moveTo(SimTime).date)
             writeDate(readouts.date());
-        if (turn.hour)
-            setTextIfChanged(Form1->Edit1, readouts.hour());
+        setTextIfChanged(Form1->Edit1, readouts.hour());
         const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
             composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
