@@ -1,6 +1,13 @@
-// One whole core step as the run loop takes it: the four readout texts formed for the time at the
-// start of the step and compared with the ones shown, both orbits stepped and projected, the
-// simulated time advanced. Target: at most 150 ns a step.
+// One whole core step as the run loop takes it: the readouts moved to the time at the start of the
+// step and those that turned written, both orbits stepped and projected, the simulated time
+// advanced. Target: at most 150 ns a step.
+//
+// Each piece of work the run keeps from step to step must earn its place, so the same step is also
+// measured without each of them, in the same run:
+//   BM_CoreStep                 the run's step (ReadoutClock, OrbitPairStepper)
+//   BM_CoreStepFreshReadouts    the four texts formed at every step and compared with the fields
+//   BM_CoreStepFreshOrbitTrig   sin and cos of each angle computed again for the next step
+//   BM_CoreStepFreshTiltSine    sin(tilt) computed again at every step
 
 #include "MissionClock.h"
 #include "OrbitModel.h"
@@ -9,12 +16,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
 // Stands in for the four edit fields: a field is rewritten only when its text changes.
-struct Readouts {
+struct Fields {
     std::string day, month, year, hour;
     long writes = 0;
 
@@ -24,34 +33,92 @@ struct Readouts {
             ++writes;
         }
     }
+    void setDate(const DateTexts& date) {
+        set(day, date.day);
+        set(month, date.month);
+        set(year, date.year);
+    }
 };
 
-void BM_CoreStep(benchmark::State& state) {
-    SetUpOrbits();
-    TimeStep = timeStepAt(25); // the speed bar's start position
-    Readouts shown;
-    for (auto _ : state) {
-        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-        shown.set(shown.day, date.day);
-        shown.set(shown.month, date.month);
-        shown.set(shown.year, date.year);
-        shown.set(shown.hour, hourText(SimTime));
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
-        benchmark::DoNotOptimize(markers);
-        SimTime += TimeStep;
+// The state of a run, as the window holds it.
+struct RunState {
+    OrbitState pre{};
+    OrbitState post{};
+    Extended simTime = 0.0L;
+    Extended timeStep = 0.0L;
+    std::int32_t tilt = FaceOnTilt;
+};
+
+// Both orbits stepped and projected without the run's kept values where told so; the same bits.
+StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, RunState& run,
+                        OrbitPairStepper& stepper) {
+    if (keptOrbitTrig && keptTiltSine)
+        return stepper.step(run.pre, run.post, run.timeStep, run.tilt);
+    const Extended tiltFactor = tiltFactorOf(run.tilt);
+    StepMarkers markers{};
+    for (auto [orbit, marker] :
+         {std::pair{&run.pre, &markers.pre}, std::pair{&run.post, &markers.post}}) {
+        StepOrbit(*orbit, run.timeStep);
+        *marker =
+            keptOrbitTrig
+                ? projectOrbit(*orbit, tiltFactor)
+                : pixelOf(projectUnrounded(orbit->r, sinCos(orbit->phi), tiltFactor, MarkerScale));
     }
-    state.counters["simulated_days"] = static_cast<double>(SimTime / 86400.0L);
+    return markers;
+}
+
+void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bool keptTiltSine) {
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
+    run.timeStep = timeStepAt(25); // the speed bar's start position
+    Fields shown;
+    ReadoutClock readouts;
+    OrbitPairStepper stepper;
+    for (auto _ : state) {
+        if (readoutClock) {
+            const ReadoutTurn turn = readouts.moveTo(run.simTime);
+            if (turn.date)
+                shown.setDate(readouts.date());
+            if (turn.hour)
+                shown.set(shown.hour, readouts.hour());
+        } else {
+            shown.setDate(dateTextsOf(mjdAt(run.simTime)));
+            shown.set(shown.hour, hourText(run.simTime));
+        }
+        benchmark::DoNotOptimize(stepWithout(keptOrbitTrig, keptTiltSine, run, stepper));
+        run.simTime += run.timeStep;
+    }
+    state.counters["simulated_days"] = static_cast<double>(run.simTime / 86400.0L);
     state.counters["field_writes"] = static_cast<double>(shown.writes);
+}
+
+void BM_CoreStep(benchmark::State& state) {
+    coreStep(state, true, true, true);
 }
 BENCHMARK(BM_CoreStep);
 
+void BM_CoreStepFreshReadouts(benchmark::State& state) {
+    coreStep(state, false, true, true);
+}
+BENCHMARK(BM_CoreStepFreshReadouts);
+
+void BM_CoreStepFreshOrbitTrig(benchmark::State& state) {
+    coreStep(state, true, false, true);
+}
+BENCHMARK(BM_CoreStepFreshOrbitTrig);
+
+void BM_CoreStepFreshTiltSine(benchmark::State& state) {
+    coreStep(state, true, true, false);
+}
+BENCHMARK(BM_CoreStepFreshTiltSine);
+
 // The parts on their own, to see where a step's time goes.
 void BM_StepAndProjectOneOrbit(benchmark::State& state) {
-    SetUpOrbits();
-    Tilt = FaceOnTilt;
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
     for (auto _ : state) {
-        StepOrbit(PostImpactOrbit, 0.1L);
-        benchmark::DoNotOptimize(ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt));
+        StepOrbit(run.post, 0.1L);
+        benchmark::DoNotOptimize(ProjectToScreen(run.post.r, run.post.phi, run.tilt));
     }
 }
 BENCHMARK(BM_StepAndProjectOneOrbit);

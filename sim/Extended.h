@@ -609,7 +609,7 @@ inline constexpr SoftExtended extLerp(SoftExtended a, SoftExtended b, SoftExtend
 SoftExtended extExp(SoftExtended a);
 SoftExtended extLog(SoftExtended a);
 
-#if VELKARA_HAVE_X87
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 using Extended = long double;
 
 inline Extended extSqrt(Extended a) {
@@ -665,7 +665,7 @@ struct SoftSinCos {
 };
 SoftSinCos softSinCos(SoftExtended x);
 
-#if VELKARA_HAVE_X87
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 inline SinCos sinCos(Extended x) {
     if (!(std::fabs(x) < 0x1p63L)) // also catches NaN
         return {0.0L, 0.0L};

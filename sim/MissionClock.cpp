@@ -1,16 +1,21 @@
 #include "MissionClock.h"
 
-#include <array>
-#include <charconv>
+#include <cinttypes>
 #include <cmath>
-#include <string_view>
+#include <cstdio>
 
 namespace {
 
+// Formatting goes through snprintf, which every C library of the builds has (some lack the
+// floating std::to_chars). Into a buffer on the stack: no text here is longer than 32 characters.
+template <typename... Args> std::string formatted(const char* format, Args... args) {
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
 std::string formatInteger(std::int64_t value) {
-    std::array<char, 24> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    return formatted("%" PRId64, value);
 }
 
 // trunc towards zero into 64 bits without switching the x87 rounding mode (a slow, serialising
@@ -27,6 +32,11 @@ std::int64_t trunc64(Extended value) {
 // trunc into the 32-bit integers of the calendar conversion; every value it meets fits.
 std::int32_t trunc32(Extended value) {
     return static_cast<std::int32_t>(trunc64(value));
+}
+
+// Hours since midnight before the impact day's, before the mod 24.
+std::int64_t hourCount(Extended simTime) {
+    return trunc64((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
 }
 
 } // namespace
@@ -59,62 +69,58 @@ CalendarDate calendarDateOfDayNumber(std::int32_t Z) {
 std::string formatGeneral(double value) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return formatInteger(static_cast<std::int64_t>(value));
-    std::array<char, 32> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::general, 15);
-    return std::string(buffer.data(), result.ptr);
-}
-
-const DateTexts& dateTextsOf(double mjd) {
-    static std::int32_t lastDayNumber = -1;
-    static DateTexts texts;
-    const std::int32_t dayNumber = dayNumberOfMjd(mjd);
-    if (dayNumber != lastDayNumber) {
-        const CalendarDate date = calendarDateOfDayNumber(dayNumber);
-        texts = {formatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
-        lastDayNumber = dayNumber;
-    }
-    return texts;
+    return formatted("%.15g", value);
 }
 
 namespace {
 
-// Hours since midnight before the impact day's, before the mod 24.
-std::int64_t hourCount(Extended simTime) {
-    return trunc64((simTime / SecondsPerDay + EpochDayFraction) * 24.0L);
+DateTexts dateTextsOfDayNumber(std::int32_t dayNumber) {
+    const CalendarDate date = calendarDateOfDayNumber(dayNumber);
+    return {formatGeneral(date.day), formatInteger(date.month), formatInteger(date.year)};
+}
+
+std::string hourTextOf(std::int64_t hour) {
+    return formatted(" Stunden:  %" PRId64, hour);
 }
 
 } // namespace
+
+DateTexts dateTextsOf(double mjd) {
+    return dateTextsOfDayNumber(dayNumberOfMjd(mjd));
+}
 
 std::int64_t hourOfDay(Extended simTime) {
     return hourCount(simTime) % 24;
 }
 
-Extended readoutsSteadyUntil(Extended simTime) {
+std::string hourText(Extended simTime) {
+    return hourTextOf(hourOfDay(simTime));
+}
+
+ReadoutTurn ReadoutClock::moveTo(Extended simTime) {
+    if (simTime >= from_ && simTime <= until_)
+        return {};
+    const std::int64_t hours = hourCount(simTime);
+    const std::int32_t dayNumber = dayNumberOfMjd(mjdAt(simTime));
+    const ReadoutTurn turn{dayNumber != dayNumber_, hours % 24 != hourOfDay_};
+    if (turn.date) {
+        date_ = dateTextsOfDayNumber(dayNumber);
+        dayNumber_ = dayNumber;
+    }
+    if (turn.hour) {
+        hourOfDay_ = hours % 24;
+        hour_ = hourTextOf(hourOfDay_);
+    }
+
     constexpr Extended SecondsPerHour = 3600.0L;
     constexpr Extended Margin = 0.001L; // [s], far beyond the rounding of either formula
-    const std::int64_t hours = hourCount(simTime);
     // The next full hour in exact arithmetic: (hours + 1) / 24 = simTime / 86400 + 0.96806.
     const Extended nextHour = (hours + 1) * SecondsPerHour - EpochDayFraction * SecondsPerDay;
     const Extended until = nextHour - Margin;
-    if (!(until > simTime) || hourCount(until) != hours ||
-        dayNumberOfMjd(mjdAt(until)) != dayNumberOfMjd(mjdAt(simTime)))
-        return simTime;
-    return until;
-}
-
-const std::string& hourText(Extended simTime) {
-    static constexpr std::string_view prefix = " Stunden:  ";
-    static std::int64_t lastHour = -1;
-    static std::string text;
-    const std::int64_t hour = hourOfDay(simTime);
-    if (hour != lastHour) {
-        std::array<char, 32> buffer;
-        prefix.copy(buffer.data(), prefix.size());
-        const auto result =
-            std::to_chars(buffer.data() + prefix.size(), buffer.data() + buffer.size(), hour);
-        text.assign(buffer.data(), result.ptr);
-        lastHour = hour;
-    }
-    return text;
+    from_ = simTime;
+    until_ =
+        until > simTime && hourCount(until) == hours && dayNumberOfMjd(mjdAt(until)) == dayNumber
+            ? until
+            : simTime;
+    return turn;
 }

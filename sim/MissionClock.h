@@ -8,6 +8,7 @@
 #include "Extended.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 inline constexpr Extended ImpactEpoch = 59848.96806L;  // [MJD, days]
@@ -44,25 +45,52 @@ struct DateTexts {
     std::string year;
     friend bool operator==(const DateTexts&, const DateTexts&) = default;
 };
-// The date changes once a simulated day while the run asks for it at every step, so the texts of
-// the last day number are kept: the reference stays valid until the next call.
-const DateTexts& dateTextsOf(double mjd);
+DateTexts dateTextsOf(double mjd);
 
 // Hour of day, UTC, 0..23:  trunc((simTime / 86400 + 0.96806) * 24) mod 24.
 // Because 0.96806 is the epoch's day fraction, hour and date turn over together at midnight.
 std::int64_t hourOfDay(Extended simTime);
 
-// A time t >= simTime up to which the readouts cannot change: every time in [simTime, t] has the
-// day number and the hour (before the mod 24) of simTime, so the same date and hour texts. Both are
-// non-decreasing functions of the time (each rounding step of their formulas is), so values equal
-// at both ends hold in between. t is the next full hour less a millisecond, confirmed at t; where
-// that confirmation fails, simTime itself.
-Extended readoutsSteadyUntil(Extended simTime);
-
-// " Stunden:  " followed by the hour without leading zero. The text of the last hour is kept; the
-// reference stays valid until the next call.
-const std::string& hourText(Extended simTime);
+// " Stunden:  " followed by the hour without leading zero.
+std::string hourText(Extended simTime);
 
 // A double as general floating-point text: integral values without decimals ("26"),
 // others with up to 15 significant digits.
 std::string formatGeneral(double value);
+
+// Which readouts a move of the clock turned.
+struct ReadoutTurn {
+    bool date = false; // day, month or year
+    bool hour = false;
+    bool any() const { return date || hour; }
+};
+
+// The four readouts of a run: the date of mjdAt(t) and the hour of t, for the time t it was last
+// moved to. The run moves it at every step, while the texts change once a simulated hour; between
+// moves it knows a span of time in which neither can change, so that a move within it costs two
+// comparisons.
+//
+// The span: the day number and the hour count (before the mod 24) are non-decreasing functions of
+// the time, as each rounding step of their formulas is, so where both ends of a span agree, every
+// time in between agrees too. A span runs from the time of the move to the next full hour less a
+// millisecond, confirmed at its end; where that confirmation fails, it is the time itself.
+class ReadoutClock {
+public:
+    // Moves the clock to `simTime` and says which readouts now read differently from before the
+    // move; at the first move, all of them.
+    ReadoutTurn moveTo(Extended simTime);
+
+    // The readouts at the time of the last move (empty before the first), owned by the clock.
+    const DateTexts& date() const { return date_; }
+    const std::string& hour() const { return hour_; }
+
+private:
+    // Where the texts cannot change: [from_, until_]. NaN contains no time.
+    Extended from_ = std::numeric_limits<double>::quiet_NaN();
+    Extended until_ = std::numeric_limits<double>::quiet_NaN();
+    // What the texts were formed from; -1 is neither a day number nor an hour of these times.
+    std::int32_t dayNumber_ = -1;
+    std::int64_t hourOfDay_ = -1;
+    DateTexts date_;
+    std::string hour_;
+};

@@ -11,10 +11,15 @@
 //   T    orbital period             [s]   fixed inputs, not derived from a by Kepler's third law
 //   phi  polar angle from periapsis [rad] never reduced modulo 2*pi
 //   r    distance from the primary  [m]
+//
+// Every function here is pure or works only on the state it is handed: the program's one instance
+// of each piece of state is the window's (Unit1), and the start-up thread that draws the orbit
+// curves may call these functions while the window steps the orbits.
 
 #include "Extended.h"
 
 #include <cstdint>
+#include <limits>
 
 struct OrbitState {
     Extended a;   // semi-major axis [m]
@@ -22,6 +27,12 @@ struct OrbitState {
     Extended T;   // period [s]
     Extended phi; // polar angle from the periapsis direction [rad]
     Extended r;   // distance from the primary's centre [m], recomputed at every step
+
+    // sin and cos of the angle `trigAngle`, kept by projectOrbit: the next step needs cos(phi) of
+    // the very angle that projection used. Only work is saved, never a value changed: StepOrbit
+    // takes them only while phi still equals trigAngle (NaN equals nothing: nothing kept).
+    Extended trigAngle = std::numeric_limits<double>::quiet_NaN();
+    SinCos trig{0.0L, 0.0L};
 };
 
 // Integer pixel coordinates in the 640x640 picture: origin top-left, x right, y down.
@@ -47,14 +58,7 @@ inline constexpr int PictureCentre = 320;              // [pixel], both axes
 inline constexpr std::int32_t FaceOnTilt = 90;
 inline constexpr std::int32_t TiltedTilt = 12;
 
-// The one instance of each piece of simulation state.
-extern OrbitState PreImpactOrbit;  // drawn blue
-extern OrbitState PostImpactOrbit; // drawn red
-extern Extended SimTime;           // simulated time since the impact instant [s]
-extern Extended TimeStep;          // simulated seconds per step [s]
-extern std::int32_t Tilt;          // view tilt [degrees]
-
-// The elements that the set-up gives the two orbits, without touching the global state:
+// The elements that the set-up gives the two orbits:
 //   a1 = X1^(1/3),  a2 = X2^(1/3),  e2 = (a1 - a2) / a2
 // The background pictures draw the orbit curves from them, before any set-up has run.
 struct OrbitElements {
@@ -65,11 +69,13 @@ struct OrbitElements {
 OrbitElements setUpElements();
 
 // Puts both orbits back to the impact instant: a = X^(1/3) for each radicand X, e2 = (a1 - a2) /
-// a2, phi = -pi for both, SimTime = 0. Recomputed at every set-up.
-void SetUpOrbits();
+// a2, phi = -pi for both, and the simulated time to 0. Recomputed at every set-up.
+void SetUpOrbits(OrbitState& preImpact, OrbitState& postImpact, Extended& simTime);
 
-// The radius for the current angle, by the conic equation
-//   r = (1 - e^2) * a / (1 + e * cos(phi)).
+// The conic's radius for the cosine of its angle:  r = (1 - e^2) * a / (1 + e * cos(phi)).
+Extended conicRadius(Extended a, Extended e, Extended cosPhi);
+
+// The radius for the current angle (conicRadius), left in r; the angle stays.
 void OrbitRadius(OrbitState& orbit);
 
 // One explicit step of
@@ -77,43 +83,28 @@ void OrbitRadius(OrbitState& orbit);
 // Leaves in r the radius for the angle before the step.
 void StepOrbit(OrbitState& orbit, Extended timeStep);
 
-// Projects (r, phi) with the view tilt onto the picture at `scale` pixel/m, the markers' 0.21
-// unless told otherwise (the background pictures draw the orbit curves at a scale of their own):
-//   X = sin(tilt) * cos(phi) * r,  Y = sin(phi) * r
-//   x = round(320 - scale * X),    y = round(scale * Y + 320)   (halves to even)
-ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
-                            Extended scale = MarkerScale);
-
-// sin(tilt * pi / 180) for a view tilt in degrees.
-Extended keptTiltFactor(std::int32_t tilt);
-
-// The pieces of OrbitRadius and ProjectToScreen for a caller that already holds sin and cos of
-// the angle. Pure, with no memo, so they may run on any thread; with the values sinCos gives they
-// give the same bits as OrbitRadius and ProjectToScreen.
-//   conicRadius:  r = (1 - e^2) * a / (1 + e * cos(phi))
-//   tiltFactorOf: sin(tilt * pi / 180), without keptTiltFactor's memo
-//   projectPoint: ProjectToScreen with sin(tilt) given as `tiltFactor`
-Extended conicRadius(Extended a, Extended e, Extended cosPhi);
+// sin(tilt * pi / 180) for a view tilt in degrees: the factor that shortens the horizontal axis.
 Extended tiltFactorOf(std::int32_t tilt);
-ScreenPoint projectPoint(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
 
-// The point projectPoint rounds, before rounding [pixel]: x = 320 - scale * X, y = scale * Y + 320.
+// The point a projection rounds, before rounding [pixel], for sin and cos of the angle and the
+// tilt's factor:
+//   X = tiltFactor * (cos(phi) * r),  Y = sin(phi) * r
+//   x = 320 - scale * X,              y = scale * Y + 320
 struct ScreenPosition {
     Extended x;
     Extended y;
 };
 ScreenPosition projectUnrounded(Extended r, SinCos phi, Extended tiltFactor, Extended scale);
-// The pixel of a position: each axis rounded to nearest, halves to even (projectPoint's rounding).
+
+// The pixel of a position: each axis rounded to nearest, halves to even.
 ScreenPoint pixelOf(ScreenPosition position);
 
-// Where the two markers of a step land.
-struct ScreenPointPair {
-    ScreenPoint first;
-    ScreenPoint second;
-};
+// Projects (r, phi) with the view tilt onto the picture at `scale` pixel/m: pixelOf of
+// projectUnrounded. The markers' scale is 0.21; the background pictures draw the orbit curves at a
+// scale of their own.
+ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
+                            Extended scale = MarkerScale);
 
-// StepOrbit(first), ProjectToScreen of its new angle and radius, then the same for `second`, with
-// the same results bit for bit, but worked side by side: the two orbits are independent chains of
-// long-latency x87 operations (division, fsincos), and interleaved the processor overlaps them.
-ScreenPointPair stepAndProjectPair(OrbitState& first, OrbitState& second, Extended timeStep,
-                                   std::int32_t tilt);
+// ProjectToScreen of an orbit's radius and angle at the markers' scale, with the tilt's factor
+// given (tiltFactorOf), keeping sin and cos of the angle in the orbit for its next step.
+ScreenPoint projectOrbit(OrbitState& orbit, Extended tiltFactor);

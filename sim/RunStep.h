@@ -21,7 +21,14 @@ struct StepMarkers {
     ScreenPoint post; // post-impact moon (red)
 };
 
-// StepOrbit on PreImpactOrbit and ProjectToScreen of its new angle and radius with `tilt`, then the
-// same for PostImpactOrbit: the results of that order, worked side by side (stepAndProjectPair).
-// Leaves SimTime alone: the caller advances it after using the step's readouts.
-StepMarkers stepBothOrbits(Extended timeStep, std::int32_t tilt);
+// Steps both orbits of a run and projects them: StepOrbit on `pre` and the projection of its new
+// angle and radius with the view tilt, then the same for `post`. Holds the sine of the tilt it last
+// projected with, which changes only when the user picks the other view. One per run.
+class OrbitPairStepper {
+public:
+    StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt);
+
+private:
+    std::int32_t tilt_ = 0;
+    Extended tiltFactor_ = tiltFactorOf(0);
+};

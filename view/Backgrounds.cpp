@@ -16,9 +16,8 @@ constexpr std::array<int, DiscRadius + 1> DiscHalfWidth = {
     49, 48, 46, 45, 44, 42, 40, 38, 37, 35, 33, 31, 28, 25, 22, 18, 14, 4};
 
 // One point of a curve's path: the orbit's radius at phi, projected like a marker centre but at
-// the curve scale; `tiltFactor` is sin(curve.tilt). The same bits as OrbitRadius and
-// ProjectToScreen, from one sinCos where those two ask for the angle twice, and without their
-// memos, so that a background can be made on another thread while the window steps the orbits.
+// the curve scale; `tiltFactor` is sin(curve.tilt). The pieces of OrbitRadius and ProjectToScreen,
+// from one sinCos where those two ask for the angle twice.
 ScreenPosition curvePosition(const OrbitCurve& curve, Extended tiltFactor, Extended phi) {
     const SinCos sc = sinCos(phi);
     return projectUnrounded(conicRadius(curve.a, curve.e, sc.cos), sc, tiltFactor, CurveScale);

@@ -297,15 +297,6 @@ EditField::EditField(QWidget* parent) : QLineEdit(parent) {
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
     setPalette(palette);
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        known_ = false;
-        ++textChanges_;
-    });
-}
-
-void EditField::setKnownText(std::string_view text) {
-    knownText_.assign(text);
-    known_ = true;
 }
 
 void EditField::paintEvent(QPaintEvent* event) {

@@ -202,21 +202,8 @@ class EditField : public QLineEdit {
 public:
     explicit EditField(QWidget* parent);
 
-    // The text last written through setTextIfChanged while the field still shows it, else null. The
-    // run writes every readout at every step; comparing with this copy spares asking the field for
-    // its text, which hands out a reference-counted string (two atomic operations) each time.
-    const std::string* knownText() const { return known_ ? &knownText_ : nullptr; }
-    void setKnownText(std::string_view text);
-    // How often the text has changed, by any means, since the field was made.
-    std::uint64_t textChanges() const { return textChanges_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string knownText_;
-    bool known_ = false; // cleared by every change of the text, typing included
-    std::uint64_t textChanges_ = 0;
 };
 
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.

@@ -1,7 +1,5 @@
 #include "Toolkit.h"
 
-#include "Controls.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLatin1StringView>
@@ -24,13 +22,6 @@ void setTextIfChanged(QLineEdit* edit, std::string_view text) {
     if (edit->text() == wanted)
         return;
     edit->setText(QString(wanted));
-}
-
-void setTextIfChanged(EditField* edit, std::string_view text) {
-    if (const std::string* known = edit->knownText(); known != nullptr && *known == text)
-        return;
-    setTextIfChanged(static_cast<QLineEdit*>(edit), text);
-    edit->setKnownText(text);
 }
 
 void setVisibleIfChanged(QWidget* widget, bool visible) {

@@ -7,21 +7,16 @@
 
 #include <string_view>
 
-class EditField;
 class QLineEdit;
 class QWidget;
 
 // A UTF-8 text (the layout table's captions, component names) as Qt holds it.
 QString toQString(std::string_view utf8);
 
-// Shows `text` (ASCII) in `edit` unless the field already shows exactly that. The run rewrites all
-// four readouts on every step, so an unchanged text must cost no more than the comparison; and
-// setting the same text again would still clear the selection, move the cursor to the end and drop
-// the undo history of a field the user is typing in.
+// Shows `text` (ASCII) in `edit` unless the field already shows exactly that: an unchanged text
+// costs no more than the comparison, and setting the same text again would still clear the
+// selection, move the cursor to the end and drop the undo history of a field the user is typing in.
 void setTextIfChanged(QLineEdit* edit, std::string_view text);
-// The same for the window's own edit fields, which remember what they were last given: an
-// unchanged readout then costs one comparison of short strings.
-void setTextIfChanged(EditField* edit, std::string_view text);
 
 // Shows or hides `widget` unless it already is in that state.
 void setVisibleIfChanged(QWidget* widget, bool visible);

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
-#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -36,6 +35,12 @@ TForm1* Form1 = nullptr;
 bool Stopped = false;
 bool Paused = false;
 std::int64_t StepCount = 0;
+
+OrbitState PreImpactOrbit{};
+OrbitState PostImpactOrbit{};
+Extended SimTime = 0.0L;
+Extended TimeStep = 0.0L;
+std::int32_t Tilt = 0;
 
 namespace {
 
@@ -167,47 +172,28 @@ void presentOnPaintBox() {
         Form1->PaintBox1->present();
 }
 
-// The four readouts as the run last wrote them. They change once a simulated hour, while the run
-// asks for them at every step: forming the texts (two extended divisions) and comparing them with
-// the fields cost more than the rest of a step beyond the event pump. Writing them again changes
-// nothing while the time stays in the span where they cannot change (readoutsSteadyUntil) and no
-// field has changed since, by the run, a command or typing.
-class ReadoutsWritten {
-public:
-    bool holdAt(Extended simTime) const {
-        return simTime >= from_ && simTime <= until_ && changes_ == fieldChanges();
-    }
-    void note(Extended simTime) {
-        from_ = simTime;
-        until_ = readoutsSteadyUntil(simTime);
-        changes_ = fieldChanges();
-    }
-
-private:
-    using Changes = std::array<std::uint64_t, 4>;
-    static Changes fieldChanges() {
-        return {Form1->Edit1->textChanges(), Form1->Edit2->textChanges(),
-                Form1->Edit3->textChanges(), Form1->Edit4->textChanges()};
-    }
-    // NaN: holds for no time until the first note.
-    Extended from_ = std::numeric_limits<double>::quiet_NaN();
-    Extended until_ = std::numeric_limits<double>::quiet_NaN();
-    Changes changes_{};
-};
+// The three date fields; the fields themselves skip a text they already show.
+void writeDate(const DateTexts& texts) {
+    setTextIfChanged(Form1->Edit2, texts.day);
+    setTextIfChanged(Form1->Edit3, texts.month);
+    setTextIfChanged(Form1->Edit4, texts.year);
+}
 
 // One pass per step until Stopped; see the header for how the other commands reach it.
 void RunLoop() {
-    ReadoutsWritten readouts;
+    ReadoutClock readouts;
+    OrbitPairStepper orbits;
     do {
         ++StepCount;
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
-        // The readouts show the time at the start of this step.
-        if (!readouts.holdAt(SimTime)) {
-            ShowDate(mjdAt(SimTime));
-            setTextIfChanged(Form1->Edit1, hourText(SimTime));
-            readouts.note(SimTime);
-        }
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        // The readouts show the time at the start of this step. The date fields are the run's
+        // alone: written when the date turns (at the first step, too). The hour field takes
+        // typing, which the run overwrites: it is held against the hour at every step, which costs
+        // the field's comparison of an unchanged text.
+        if (readouts.moveTo(SimTime).date)
+            writeDate(readouts.date());
+        setTextIfChanged(Form1->Edit1, readouts.hour());
+        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
             composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
                          markers.post);
@@ -237,10 +223,7 @@ const RgbImage& pictureOf(BackgroundKind kind) {
 }
 
 void ShowDate(double mjd) {
-    const DateTexts& texts = dateTextsOf(mjd);
-    setTextIfChanged(Form1->Edit2, texts.day);
-    setTextIfChanged(Form1->Edit3, texts.month);
-    setTextIfChanged(Form1->Edit4, texts.year);
+    writeDate(dateTextsOf(mjd));
 }
 
 void SelectBackground() {
@@ -561,7 +544,7 @@ void TForm1::Button1Click() {
     setVisibleIfChanged(Button3, true);
     Stopped = false;
     StepCount = 0;
-    SetUpOrbits();
+    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
     SelectBackground();
     if (LoopActive)
         return; // the active loop, back from its event pump, carries on as this fresh run
@@ -593,7 +576,7 @@ void TForm1::Button5Click() {
     Paused = false;
     setVisibleIfChanged(Button4, false);
     setVisibleIfChanged(Button3, true);
-    SetUpOrbits();
+    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
     SelectBackground();
     OrbitRadius(PreImpactOrbit);
     const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);

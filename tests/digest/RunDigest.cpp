@@ -3,7 +3,7 @@
 // The steps are those of the window's run loop (RunStep.h) with both markers and the orbit curves
 // on: the readouts at the start of each step, both orbits stepped and projected, a composition
 // every StepsPerFrame (500) steps. Output, all lossless for the comparison:
-//   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout changes
+//   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout turns
 //   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
 
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -45,29 +44,32 @@ int main(int argc, char** argv) {
     const BackgroundChoice choice = chooseBackground(true, tilted);
     const RgbImage background = makeBackground(choice.picture);
     createFrame(SceneSize, SceneSize, background);
-    SetUpOrbits();
-    Tilt = choice.tilt;
+    // The run's state, as the window holds it.
+    OrbitState preOrbit{};
+    OrbitState postOrbit{};
+    Extended simTime = 0.0L;
+    SetUpOrbits(preOrbit, postOrbit, simTime);
+    const std::int32_t tilt = choice.tilt;
+    const Extended timeStep = timeStepAt(speed);
 
-    std::string last;
+    ReadoutClock readouts;
+    OrbitPairStepper orbits;
     for (std::int64_t step = 1; step <= steps; ++step) {
-        TimeStep = timeStepAt(speed);
-        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-        std::string readout = date.day + "." + date.month + "." + date.year + hourText(SimTime);
-        if (readout != last) {
-            std::printf("R %" PRId64 " %s\n", step, readout.c_str());
-            last = std::move(readout);
+        if (readouts.moveTo(simTime).any()) {
+            const DateTexts& date = readouts.date();
+            std::printf("R %" PRId64 " %s.%s.%s%s\n", step, date.day.c_str(), date.month.c_str(),
+                        date.year.c_str(), readouts.hour().c_str());
         }
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        const StepMarkers markers = orbits.step(preOrbit, postOrbit, timeStep, tilt);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame),
                         markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
         }
-        SimTime += TimeStep;
+        simTime += timeStep;
     }
     // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
-    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(SimTime),
-                static_cast<long double>(PreImpactOrbit.phi),
-                static_cast<long double>(PostImpactOrbit.phi));
+    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(simTime),
+                static_cast<long double>(preOrbit.phi), static_cast<long double>(postOrbit.phi));
     return 0;
 }

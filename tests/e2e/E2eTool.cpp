@@ -85,11 +85,14 @@ RgbImage resetFrame(bool curves, bool tilted) {
     static RgbImage background;
     background = makeBackground(choice.picture);
     createFrame(SceneSize, SceneSize, background);
-    SetUpOrbits();
-    OrbitRadius(PreImpactOrbit);
-    OrbitRadius(PostImpactOrbit);
-    composeFrame(true, ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, choice.tilt), true,
-                 ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, choice.tilt));
+    OrbitState pre{};
+    OrbitState post{};
+    Extended simTime = 0.0L;
+    SetUpOrbits(pre, post, simTime);
+    OrbitRadius(pre);
+    OrbitRadius(post);
+    composeFrame(true, ProjectToScreen(pre.r, pre.phi, choice.tilt), true,
+                 ProjectToScreen(post.r, post.phi, choice.tilt));
     return Frame;
 }
 
@@ -97,10 +100,13 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
                  const std::string& year, const std::string& hour, long maxSteps) {
     const RgbImage background = makeBackground(BackgroundKind::CurvesFaceOn);
     createFrame(SceneSize, SceneSize, background);
-    SetUpOrbits();
-    const Extended timeStep = timeStepAt(25); // the speed bar's start position
+    OrbitState pre{};
+    OrbitState post{};
     Extended simTime = 0.0L;
+    SetUpOrbits(pre, post, simTime);
+    const Extended timeStep = timeStepAt(25); // the speed bar's start position
     long found = -1;
+    OrbitPairStepper orbits;
     for (long step = 1; step <= maxSteps; ++step) {
         // The readouts of a step show the time at its start.
         if (found > 0) {
@@ -114,7 +120,7 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
             if (step >= found + StepsPerFrame)
                 break;
         }
-        const StepMarkers markers = stepBothOrbits(timeStep, FaceOnTilt);
+        const StepMarkers markers = orbits.step(pre, post, timeStep, FaceOnTilt);
         if (found < 0 && step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             if (countDifferences(Frame, view) == 0) {

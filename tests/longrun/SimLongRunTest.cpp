@@ -123,17 +123,21 @@ struct Revolutions {
 TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
     const std::int64_t steps = stepsToRun();
     ASSERT_GT(steps, 0);
-    SetUpOrbits();
-    TimeStep = timeStepAt(FastestSpeed);
-    Tilt = FaceOnTilt;
+    // The run's state, as the window holds it.
+    OrbitState preOrbit{};
+    OrbitState postOrbit{};
+    Extended simTime = 0.0L;
+    SetUpOrbits(preOrbit, postOrbit, simTime);
+    const Extended timeStep = timeStepAt(FastestSpeed);
+    const std::int32_t tilt = FaceOnTilt;
 
     const OrbitElements elements = setUpElements();
     const Extended a1 = elements.a1;
     const Extended a2 = elements.a2;
     const Extended e2 = elements.e2;
-    const Extended preStep = (TimeStep * 2.0L * Pi) / PreImpactPeriod;
+    const Extended preStep = (timeStep * 2.0L * Pi) / PreImpactPeriod;
     const Extended postRate =
-        (TimeStep * 2.0L * Pi) / (std::pow(std::sqrt(1.0L - e2 * e2), 3.0L) * PostImpactPeriod);
+        (timeStep * 2.0L * Pi) / (std::pow(std::sqrt(1.0L - e2 * e2), 3.0L) * PostImpactPeriod);
     const Extended epsilon = std::numeric_limits<Extended>::epsilon();
 
     ExpectedReadouts expected;
@@ -146,16 +150,18 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
     // Stops the test at the first broken invariant, with the step it broke at.
     const auto check = [&](bool ok, std::int64_t n, const char* what) {
         if (!ok && failures++ == 0)
-            ADD_FAILURE() << "step " << n << ": " << what << " (pre phi " << PreImpactOrbit.phi
-                          << ", post phi " << PostImpactOrbit.phi << ", SimTime " << SimTime
-                          << " s)";
+            ADD_FAILURE() << "step " << n << ": " << what << " (pre phi " << preOrbit.phi
+                          << ", post phi " << postOrbit.phi << ", simTime " << simTime << " s)";
         return ok;
     };
 
+    ReadoutClock readouts;
+    OrbitPairStepper orbits;
     for (std::int64_t n = 1; n <= steps; ++n) {
         // The readouts of step n show the time at its start, (n - 1) steps after the impact.
-        const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-        const std::string& hour = hourText(SimTime);
+        readouts.moveTo(simTime);
+        const DateTexts& date = readouts.date();
+        const std::string& hour = readouts.hour();
         expected.update(n - 1);
         if (!check(date.day == expected.day && date.month == expected.month &&
                        date.year == expected.year,
@@ -163,17 +169,17 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
             !check(hour == expected.hour, n, "the hour readout differs from the civil calendar"))
             break;
 
-        const Extended prePhi = PreImpactOrbit.phi;
-        const Extended postPhi = PostImpactOrbit.phi;
-        const auto [pre, post] = stepBothOrbits(TimeStep, Tilt);
-        SimTime += TimeStep;
+        const Extended prePhi = preOrbit.phi;
+        const Extended postPhi = postOrbit.phi;
+        const auto [pre, post] = orbits.step(preOrbit, postOrbit, timeStep, tilt);
+        simTime += timeStep;
 
         // Circle: exact radius, the angle the closed form gives within n roundings of an addition
         // (each at most half an ulp of the largest angle so far, which is pi or the angle now).
-        if (!check(PreImpactOrbit.r == a1, n, "the pre-impact radius is not a1") ||
-            !check(PreImpactOrbit.phi > prePhi, n, "the pre-impact angle did not grow") ||
-            !check(std::fabs(PreImpactOrbit.phi - (-Pi + n * preStep)) <=
-                       n * epsilon * (std::max(Pi, std::fabs(PreImpactOrbit.phi)) + preStep),
+        if (!check(preOrbit.r == a1, n, "the pre-impact radius is not a1") ||
+            !check(preOrbit.phi > prePhi, n, "the pre-impact angle did not grow") ||
+            !check(std::fabs(preOrbit.phi - (-Pi + n * preStep)) <=
+                       n * epsilon * (std::max(Pi, std::fabs(preOrbit.phi)) + preStep),
                    n, "the pre-impact angle left its closed form"))
             break;
 
@@ -184,14 +190,14 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
         // which moves r by less than 2e-11 m.
         const Extended q = 1.0L + e2 * std::cos(static_cast<double>(postPhi));
         const Extended r = (1.0L - e2 * e2) * a2 / q;
-        const Extended grown = PostImpactOrbit.phi - postPhi;
-        if (!check(std::fabs(PostImpactOrbit.r - r) <= RadiusTolerance, n,
+        const Extended grown = postOrbit.phi - postPhi;
+        if (!check(std::fabs(postOrbit.r - r) <= RadiusTolerance, n,
                    "the post-impact radius is off the ellipse") ||
-            !check(PostImpactOrbit.r >= a2 * (1 - e2) - RadiusTolerance &&
-                       PostImpactOrbit.r <= a2 * (1 + e2) + RadiusTolerance,
+            !check(postOrbit.r >= a2 * (1 - e2) - RadiusTolerance &&
+                       postOrbit.r <= a2 * (1 + e2) + RadiusTolerance,
                    n, "the post-impact radius left [a(1 - e), a(1 + e)]") ||
             !check(std::fabs(grown - q * q * postRate) <=
-                       1e-12L * grown + 2 * epsilon * std::fabs(PostImpactOrbit.phi),
+                       1e-12L * grown + 2 * epsilon * std::fabs(postOrbit.phi),
                    n, "the post-impact angle did not grow by its rate"))
             break;
 
@@ -202,14 +208,14 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
             return std::fabs(std::sqrt(dx * dx + dy * dy) -
                              static_cast<double>(MarkerScale * radius));
         };
-        if (!check(offCentre(pre, PreImpactOrbit.r) <= ProjectionTolerance, n,
+        if (!check(offCentre(pre, preOrbit.r) <= ProjectionTolerance, n,
                    "the pre-impact marker is not where its radius puts it") ||
-            !check(offCentre(post, PostImpactOrbit.r) <= ProjectionTolerance, n,
+            !check(offCentre(post, postOrbit.r) <= ProjectionTolerance, n,
                    "the post-impact marker is not where its radius puts it"))
             break;
 
-        preRevolutions.note(PreImpactOrbit.phi, n);
-        postRevolutions.note(PostImpactOrbit.phi, n);
+        preRevolutions.note(preOrbit.phi, n);
+        postRevolutions.note(postOrbit.phi, n);
 
         if (n == warmUp)
             rssAfterWarmUp = rssHighest = residentKiB();
@@ -224,7 +230,7 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
     // Every revolution lasts its period within one step either way (the run starts at -pi, so the
     // first crossing ends a whole revolution as well).
     const auto period = [&](const Revolutions& revolutions, Extended T, const char* moon) {
-        const std::int64_t stepsPerRevolution = std::llround(T / TimeStep);
+        const std::int64_t stepsPerRevolution = std::llround(T / timeStep);
         EXPECT_GE(revolutions.count, steps / stepsPerRevolution - 1) << moon;
         EXPECT_GE(revolutions.shortest, stepsPerRevolution - 1) << moon;
         EXPECT_LE(revolutions.longest, stepsPerRevolution + 1) << moon;
@@ -237,10 +243,10 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
 
     // The run ends where the calendar says: the readouts of the next step.
     expected.update(steps);
-    const DateTexts& date = dateTextsOf(mjdAt(SimTime));
-    std::cout << steps << " steps, " << static_cast<double>(SimTime / SecondsPerDay)
+    const DateTexts& date = dateTextsOf(mjdAt(simTime));
+    std::cout << steps << " steps, " << static_cast<double>(simTime / SecondsPerDay)
               << " simulated days, readouts " << date.day << '.' << date.month << '.' << date.year
-              << " '" << hourText(SimTime) << "'; resident " << rssAfterWarmUp
+              << " '" << hourText(simTime) << "'; resident " << rssAfterWarmUp
               << " KiB after warm-up, " << rssHighest << " KiB at most, " << rssEnd
               << " KiB at the end\n";
     EXPECT_EQ(date.day + '.' + date.month + '.' + date.year,

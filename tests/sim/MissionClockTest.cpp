@@ -131,44 +131,51 @@ TEST(CalendarTest, DateTurnsOneStepAheadOfTheHourAtSpeed99) {
     }
 }
 
-// The run writes its readouts again only once the time leaves the span readoutsSteadyUntil gives.
-// Within the span every time must show the readouts of its start (checked at the ends, at 2000
-// points between and at the run's own steps from the start), and the span must reach to just
-// before the next hour, or the saving is lost. Where the date has already turned before the hour
-// (the speed-99 step above, 0.3 us before midnight), the span is the start alone.
-TEST(CalendarTest, ReadoutsHoldUntilTheSteadySpanEnds) {
+// The run's readout clock: after every move its texts are those formed afresh for the time, and it
+// reports as turned exactly the readouts that now read differently from before the move. Moved as
+// runs move it, by the sum of their steps, across hours and midnights; in microsecond steps across
+// a midnight far from the epoch, where the date may turn a few microseconds ahead of the hour (the
+// Julian Day is a double); and back to the impact, as a new run starts over.
+TEST(ReadoutClockTest, TurnsExactlyWhenTheTextsChange) {
     struct Row {
         const char* name;
-        Extended simTime; // [s]
-        bool spans;       // the span reaches just before the next full hour
+        Extended from; // [s]
+        Extended step; // [s]
+        long moves;
+        bool crossesMidnight;
     };
     const Row rows[] = {
-        {"impact", 0.0L, true},
-        {"half a second before the first midnight", FirstMidnight - 0.5L, true},
-        {"first midnight", FirstMidnight, true},
-        {"mid-hour on the leap day", FirstMidnight + 520 * Day + 1800.0L, true},
-        {"date turned ahead of the hour", 4149959.61599968L, false},
-        {"600 days", 600 * Day + 0.3L, true},
-    };
-    const auto readouts = [](Extended simTime) {
-        const DateTexts texts = dateTextsOf(mjdAt(simTime));
-        return texts.day + "." + texts.month + "." + texts.year + hourText(simTime);
+        {"impact at speed 25", 0.0L, StartSpeedStep, 40'000, true},
+        {"leap day at speed 100", FirstMidnight + 519 * Day - 1800.0L, timeStepAt(100), 10'000,
+         true},
+        {"year turn at speed 1", FirstMidnight + 96 * Day - 2.0L, timeStepAt(1), 1'000, true},
+        {"microseconds across a midnight", FirstMidnight + 48 * Day - 1e-4L, 1e-6L, 200, true},
+        {"within one hour, forwards", FirstMidnight + 3 * Day + 60.0L, 7.0L, 400, false},
+        {"within one hour, backwards", FirstMidnight + 3 * Day + 3000.0L, -7.0L, 400, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Extended until = readoutsSteadyUntil(row.simTime);
-        const std::string expected = readouts(row.simTime);
-        ASSERT_GE(until, row.simTime);
-        EXPECT_EQ(readouts(until), expected);
-        for (int i = 1; i < 2000; ++i)
-            ASSERT_EQ(readouts(row.simTime + (until - row.simTime) * i / 2000), expected) << i;
-        for (Extended t = row.simTime; t <= until; t += StartSpeedStep)
-            ASSERT_EQ(readouts(t), expected) << "at " << static_cast<double>(t) << " s";
-        if (row.spans) {
-            EXPECT_NE(readouts(until + 0.002L), expected);
-        } else {
-            EXPECT_EQ(until, row.simTime);
+        ReadoutClock clock;
+        DateTexts date;
+        std::string hour;
+        bool dateTurned = false;
+        for (long i = 0; i <= row.moves; ++i) {
+            // The last move goes back to the impact.
+            const Extended t = i < row.moves ? row.from + row.step * i : 0.0L;
+            const ReadoutTurn turn = clock.moveTo(t);
+            const DateTexts expectedDate = dateTextsOf(mjdAt(t));
+            const std::string expectedHour = hourText(t);
+            ASSERT_EQ(clock.date(), expectedDate) << "move " << i;
+            ASSERT_EQ(clock.hour(), expectedHour) << "move " << i;
+            ASSERT_EQ(turn.date, expectedDate != date) << "move " << i;
+            ASSERT_EQ(turn.hour, expectedHour != hour) << "move " << i;
+            if (i > 0 && i < row.moves)
+                dateTurned = dateTurned || turn.date;
+            date = expectedDate;
+            hour = expectedHour;
         }
+        EXPECT_EQ(dateTurned, row.crossesMidnight);
+        EXPECT_EQ(hour, ImpactHourText);
     }
 }
 

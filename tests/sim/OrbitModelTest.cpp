@@ -23,10 +23,19 @@ namespace {
 
 const Extended DefaultTimeStep = timeStepAt(25); // [s], speed bar position 25
 
+// The state of a run, as the window holds it: both orbits and the simulated time.
+struct RunState {
+    OrbitState pre{};
+    OrbitState post{};
+    Extended simTime = 0.0L;
+    void setUp() { SetUpOrbits(pre, post, simTime); }
+};
+
 // Steps as the run loop steps: both orbits, each followed by its projection.
-void stepBoth(long steps, Extended timeStep) {
+void stepBoth(RunState& run, long steps, Extended timeStep) {
+    OrbitPairStepper orbits;
     for (long i = 0; i < steps; ++i)
-        stepBothOrbits(timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
 }
 
 Extended cube(Extended x) {
@@ -49,46 +58,47 @@ std::string str(ScreenPoint p) {
 }
 
 TEST(OrbitSetUpTest, ElementsAndStartState) {
-    SimTime = 123.0L;
-    SetUpOrbits();
+    RunState run;
+    run.simTime = 123.0L;
+    run.setUp();
     // The cube roots to 20 significant digits (decimal arithmetic at 40 digits); the model's
     // exp(log(X) / 3) comes within a few units of 1e-16 m. A radicand short of its last digits
     // (1679093271.537 for ...2.5370941183) moves a1 by 2e-11 m.
-    EXPECT_TRUE(near(PreImpactOrbit.a, 1188.5704820956164915L, 5e-15L));
-    EXPECT_TRUE(near(PostImpactOrbit.a, 1170.5752543388796229L, 5e-15L));
-    EXPECT_EQ(PreImpactOrbit.e, 0.0L);
-    EXPECT_TRUE(near(PostImpactOrbit.e, 0.015372978106307447708L, 1e-18L));
-    EXPECT_EQ(PreImpactOrbit.T, 42918.0L);
-    EXPECT_EQ(PostImpactOrbit.T, 40998.0L);
-    EXPECT_EQ(PreImpactOrbit.phi, -Pi);
-    EXPECT_EQ(PostImpactOrbit.phi, -Pi);
-    EXPECT_EQ(SimTime, 0.0L);
+    EXPECT_TRUE(near(run.pre.a, 1188.5704820956164915L, 5e-15L));
+    EXPECT_TRUE(near(run.post.a, 1170.5752543388796229L, 5e-15L));
+    EXPECT_EQ(run.pre.e, 0.0L);
+    EXPECT_TRUE(near(run.post.e, 0.015372978106307447708L, 1e-18L));
+    EXPECT_EQ(run.pre.T, 42918.0L);
+    EXPECT_EQ(run.post.T, 40998.0L);
+    EXPECT_EQ(run.pre.phi, -Pi);
+    EXPECT_EQ(run.post.phi, -Pi);
+    EXPECT_EQ(run.simTime, 0.0L);
 }
 
 TEST(OrbitSetUpTest, BothStartAtThePostImpactApoapsis) {
-    SetUpOrbits();
-    OrbitRadius(PreImpactOrbit);
-    OrbitRadius(PostImpactOrbit);
+    RunState run;
+    run.setUp();
+    OrbitRadius(run.pre);
+    OrbitRadius(run.post);
     // The apoapsis a2 * (1 + e2) of the post-impact ellipse is the old circle's radius a1.
-    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
-                1e-12);
-    EXPECT_NEAR(static_cast<double>(PostImpactOrbit.r), static_cast<double>(PreImpactOrbit.a),
-                1e-9);
+    EXPECT_NEAR(static_cast<double>(run.pre.r), static_cast<double>(run.pre.a), 1e-12);
+    EXPECT_NEAR(static_cast<double>(run.post.r), static_cast<double>(run.pre.a), 1e-9);
 }
 
 // Start projections: x = round(320 - 0.21 * sin(tilt) * cos(-pi) * a1).
 TEST(OrbitSetUpTest, StartProjectionAtBothTilts) {
+    RunState run;
     struct Row {
         std::int32_t tilt;
         ScreenPoint expected;
     };
     for (const Row row : {Row{FaceOnTilt, {570, 320}}, Row{TiltedTilt, {372, 320}}}) {
         SCOPED_TRACE("tilt " + std::to_string(row.tilt));
-        SetUpOrbits();
-        OrbitRadius(PreImpactOrbit);
-        OrbitRadius(PostImpactOrbit);
-        EXPECT_EQ(ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, row.tilt), row.expected);
-        EXPECT_EQ(ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, row.tilt), row.expected);
+        run.setUp();
+        OrbitRadius(run.pre);
+        OrbitRadius(run.post);
+        EXPECT_EQ(ProjectToScreen(run.pre.r, run.pre.phi, row.tilt), row.expected);
+        EXPECT_EQ(ProjectToScreen(run.post.r, run.post.phi, row.tilt), row.expected);
     }
 }
 
@@ -136,14 +146,15 @@ const StepRow stepRows[] = {
 class PositionsAfterStepsTest : public testing::TestWithParam<StepRow> {};
 
 TEST_P(PositionsAfterStepsTest, MatchReference) {
+    RunState run;
     const StepRow& row = GetParam();
-    SetUpOrbits();
-    stepBoth(row.steps, DefaultTimeStep);
+    run.setUp();
+    stepBoth(run, row.steps, DefaultTimeStep);
     const auto pre = [&](std::int32_t tilt) {
-        return ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, tilt);
+        return ProjectToScreen(run.pre.r, run.pre.phi, tilt);
     };
     const auto post = [&](std::int32_t tilt) {
-        return ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, tilt);
+        return ProjectToScreen(run.post.r, run.post.phi, tilt);
     };
     EXPECT_EQ(pre(FaceOnTilt), row.preFaceOn) << "got " << str(pre(FaceOnTilt));
     EXPECT_EQ(post(FaceOnTilt), row.postFaceOn) << "got " << str(post(FaceOnTilt));
@@ -159,36 +170,36 @@ INSTANTIATE_TEST_SUITE_P(Reference, PositionsAfterStepsTest, testing::ValuesIn(s
 // Invariants of the circular orbit: r stays a1 exactly, and the angle grows by the same amount
 // TimeStep * 2 * pi / T1 at every step, without being wrapped into (-pi, pi].
 TEST(PreImpactOrbitTest, CircleWithConstantRateAndUnwrappedAngle) {
-    SetUpOrbits();
-    const Extended a1 = PreImpactOrbit.a;
+    RunState run;
+    run.setUp();
+    const Extended a1 = run.pre.a;
     const Extended rate = DefaultTimeStep * 2.0L * Pi / 42918.0L; // [rad/step]
     EXPECT_NEAR(static_cast<double>(rate), 1.46399769e-5, 1e-13);
-    Extended previous = PreImpactOrbit.phi;
+    Extended previous = run.pre.phi;
     for (long n = 1; n <= 500000; ++n) {
-        StepOrbit(PreImpactOrbit, DefaultTimeStep);
-        ASSERT_EQ(PreImpactOrbit.r, a1) << "step " << n;
-        ASSERT_NEAR(static_cast<double>(PreImpactOrbit.phi - previous), static_cast<double>(rate),
-                    1e-16)
+        StepOrbit(run.pre, DefaultTimeStep);
+        ASSERT_EQ(run.pre.r, a1) << "step " << n;
+        ASSERT_NEAR(static_cast<double>(run.pre.phi - previous), static_cast<double>(rate), 1e-16)
             << "step " << n;
-        previous = PreImpactOrbit.phi;
+        previous = run.pre.phi;
     }
     // 500000 steps are 50000 s, more than one revolution: the angle is past +pi, not wrapped.
-    EXPECT_NEAR(static_cast<double>(PreImpactOrbit.phi), static_cast<double>(-Pi + 500000 * rate),
-                1e-9);
-    EXPECT_GT(PreImpactOrbit.phi, Pi);
+    EXPECT_NEAR(static_cast<double>(run.pre.phi), static_cast<double>(-Pi + 500000 * rate), 1e-9);
+    EXPECT_GT(run.pre.phi, Pi);
 }
 
 // One revolution takes T of simulated time: after T / TimeStep steps the angle has grown by 2*pi.
 TEST(OrbitsTest, OneRevolutionPerPeriod) {
+    RunState run;
     struct Row {
         const char* name;
         OrbitState* orbit;
         long steps; // T / TimeStep
     };
-    for (const Row row : {Row{"pre-impact", &PreImpactOrbit, 429180},
-                          Row{"post-impact", &PostImpactOrbit, 409980}}) {
+    for (const Row row :
+         {Row{"pre-impact", &run.pre, 429180}, Row{"post-impact", &run.post, 409980}}) {
         SCOPED_TRACE(row.name);
-        SetUpOrbits();
+        run.setUp();
         for (long n = 0; n < row.steps; ++n)
             StepOrbit(*row.orbit, DefaultTimeStep);
         // The explicit rule leaves a small phase error on the ellipse; it stays far below a pixel
@@ -201,11 +212,13 @@ TEST(OrbitsTest, OneRevolutionPerPeriod) {
 // 360 deg * 86400 s * (1/40998 s - 1/42918 s), and laps it after about 10.6 days. Stepped at the
 // speed bar's maximum (0.4 s) to keep the test short.
 TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
-    SetUpOrbits();
+    RunState run;
+    run.setUp();
     const Extended timeStep = timeStepAt(100);
     long steps = 0;
-    while (PostImpactOrbit.phi - PreImpactOrbit.phi < 2.0L * Pi && steps < 10'000'000) {
-        stepBothOrbits(timeStep, FaceOnTilt);
+    OrbitPairStepper orbits;
+    while (run.post.phi - run.pre.phi < 2.0L * Pi && steps < 10'000'000) {
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
@@ -218,25 +231,28 @@ TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
 // only in x, the tilted one the face-on one compressed by sin 12 deg about the centre. The tilt may
 // change the projection and nothing else.
 TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
+    RunState run;
     const long steps = 40'000; // a sixth of a revolution at speed 25, in every quadrant's reach
     std::vector<OrbitState> faceOnStates;
     std::vector<StepMarkers> faceOnMarkers;
-    SetUpOrbits();
+    run.setUp();
+    OrbitPairStepper faceOnOrbits;
     for (long n = 0; n < steps; ++n) {
-        faceOnMarkers.push_back(stepBothOrbits(DefaultTimeStep, FaceOnTilt));
-        faceOnStates.push_back(PostImpactOrbit);
+        faceOnMarkers.push_back(faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt));
+        faceOnStates.push_back(run.post);
     }
-    const OrbitState preAfterFaceOn = PreImpactOrbit;
+    const OrbitState preAfterFaceOn = run.pre;
 
     const Extended squeeze = sinCos(12.0L * Pi / 180.0L).sin;
-    SetUpOrbits();
+    run.setUp();
+    OrbitPairStepper switchingOrbits;
     for (long n = 0; n < steps; ++n) {
         const bool tilted = n / 10 % 2 == 1;
-        const StepMarkers markers =
-            stepBothOrbits(DefaultTimeStep, tilted ? TiltedTilt : FaceOnTilt);
+        const StepMarkers markers = switchingOrbits.step(run.pre, run.post, DefaultTimeStep,
+                                                         tilted ? TiltedTilt : FaceOnTilt);
         const OrbitState& expected = faceOnStates[n];
-        ASSERT_EQ(PostImpactOrbit.phi, expected.phi) << "step " << n;
-        ASSERT_EQ(PostImpactOrbit.r, expected.r) << "step " << n;
+        ASSERT_EQ(run.post.phi, expected.phi) << "step " << n;
+        ASSERT_EQ(run.post.r, expected.r) << "step " << n;
         const StepMarkers& faceOn = faceOnMarkers[n];
         if (!tilted) {
             ASSERT_EQ(markers.pre, faceOn.pre) << "step " << n;
@@ -252,8 +268,8 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
                              0.5L + 0.5L * squeeze))
                 << "step " << n;
     }
-    EXPECT_EQ(PreImpactOrbit.phi, preAfterFaceOn.phi);
-    EXPECT_EQ(PreImpactOrbit.r, preAfterFaceOn.r);
+    EXPECT_EQ(run.pre.phi, preAfterFaceOn.phi);
+    EXPECT_EQ(run.pre.r, preAfterFaceOn.r);
 }
 
 // Each step adds its rate to the angle of either orbit within the rounding of one addition in
@@ -262,36 +278,40 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
 // after a very long run; here it shows at once. Speed 100, 10^6 steps: about 4.6 days, the angles
 // grow to about 55 rad.
 TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
-    SetUpOrbits();
+    RunState run;
+    run.setUp();
     const Extended timeStep = timeStepAt(100);
-    const Extended e2 = PostImpactOrbit.e;
+    const Extended e2 = run.post.e;
     const Extended preRate = (timeStep * 2.0L * Pi) / PreImpactPeriod; // [rad/step]
     const Extended postRate =
         (timeStep * 2.0L * Pi) / (cube(extSqrt(1.0L - e2 * e2)) * PostImpactPeriod);
     const Extended epsilon = 0x1p-63L; // one ulp of 1 in a 64-bit significand
+    OrbitPairStepper orbits;
     for (long n = 1; n <= 1'000'000; ++n) {
-        const Extended prePhi = PreImpactOrbit.phi;
-        const Extended postPhi = PostImpactOrbit.phi;
-        stepBothOrbits(timeStep, FaceOnTilt);
-        ASSERT_LE(extFabs(PreImpactOrbit.phi - prePhi - preRate),
-                  epsilon * (extFabs(PreImpactOrbit.phi) + preRate))
+        const Extended prePhi = run.pre.phi;
+        const Extended postPhi = run.post.phi;
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        ASSERT_LE(extFabs(run.pre.phi - prePhi - preRate),
+                  epsilon * (extFabs(run.pre.phi) + preRate))
             << "step " << n;
         // The library's double cosine of the angle rounded to a double: q is off by at most 1e-16
         // of itself, the growth by 1e-15 of itself.
         const Extended q = 1.0L + e2 * Extended(std::cos(static_cast<double>(postPhi)));
-        const Extended grown = PostImpactOrbit.phi - postPhi;
+        const Extended grown = run.post.phi - postPhi;
         ASSERT_LE(extFabs(grown - q * q * postRate),
-                  1e-15L * grown + epsilon * extFabs(PostImpactOrbit.phi))
+                  1e-15L * grown + epsilon * extFabs(run.post.phi))
             << "step " << n;
     }
-    EXPECT_GT(PreImpactOrbit.phi, 50.0L);
+    EXPECT_GT(run.pre.phi, 50.0L);
 }
 
-// The run's step works both orbits side by side and carries each ellipse's cosine to its next step;
-// it must give what StepOrbit and ProjectToScreen give one after the other, bit for bit, also when
-// the state changes between steps (a Reset puts the angle back, another caller moves it) and when
-// either orbit is the ellipse. Two copies of the state advance in lock-step, one by each rule.
-TEST(OrbitsTest, PairStepGivesTheBitsOfTheStepsInTurn) {
+// The run's step keeps each orbit's sine and cosine from its projection for the next step, and the
+// sine of the view tilt from step to step; it must give what StepOrbit and ProjectToScreen give one
+// after the other, bit for bit, also when the state changes between steps (a Reset puts the angle
+// back, another caller moves it), when the view changes, and when either orbit is the ellipse. Two
+// copies of the state advance in lock-step, one by each rule.
+TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
+    RunState run;
     struct Row {
         const char* name;
         int speed;
@@ -306,29 +326,32 @@ TEST(OrbitsTest, PairStepGivesTheBitsOfTheStepsInTurn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const Extended timeStep = timeStepAt(row.speed);
-        SetUpOrbits();
+        run.setUp();
         if (row.swapEccentricities)
-            std::swap(PreImpactOrbit.e, PostImpactOrbit.e);
-        OrbitState first = PreImpactOrbit;
-        OrbitState second = PostImpactOrbit;
+            std::swap(run.pre.e, run.post.e);
+        OrbitState first = run.pre;
+        OrbitState second = run.post;
+        OrbitPairStepper orbits;
         for (long n = 1; n <= 200'000; ++n) {
             if (n % 50'000 == 0) {
-                // A change the carried cosine must not survive: both rules start over elsewhere.
-                for (OrbitState* orbit : {&first, &second, &PreImpactOrbit, &PostImpactOrbit})
+                // A change the kept cosine must not survive: both rules start over elsewhere.
+                for (OrbitState* orbit : {&first, &second, &run.pre, &run.post})
                     orbit->phi = -Pi + static_cast<Extended>(n) * 1e-5L;
             }
-            const ScreenPointPair pair = stepAndProjectPair(first, second, timeStep, row.tilt);
-            StepOrbit(PreImpactOrbit, timeStep);
-            const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, row.tilt);
-            StepOrbit(PostImpactOrbit, timeStep);
-            const ScreenPoint post =
-                ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, row.tilt);
-            ASSERT_EQ(first.phi, PreImpactOrbit.phi) << "step " << n;
-            ASSERT_EQ(first.r, PreImpactOrbit.r) << "step " << n;
-            ASSERT_EQ(second.phi, PostImpactOrbit.phi) << "step " << n;
-            ASSERT_EQ(second.r, PostImpactOrbit.r) << "step " << n;
-            ASSERT_EQ(pair.first, pre) << "step " << n;
-            ASSERT_EQ(pair.second, post) << "step " << n;
+            // The other view for a stretch: the kept tilt sine must follow.
+            const std::int32_t tilt =
+                n % 70'000 < 1'000 ? FaceOnTilt + TiltedTilt - row.tilt : row.tilt;
+            const StepMarkers pair = orbits.step(first, second, timeStep, tilt);
+            StepOrbit(run.pre, timeStep);
+            const ScreenPoint pre = ProjectToScreen(run.pre.r, run.pre.phi, tilt);
+            StepOrbit(run.post, timeStep);
+            const ScreenPoint post = ProjectToScreen(run.post.r, run.post.phi, tilt);
+            ASSERT_EQ(first.phi, run.pre.phi) << "step " << n;
+            ASSERT_EQ(first.r, run.pre.r) << "step " << n;
+            ASSERT_EQ(second.phi, run.post.phi) << "step " << n;
+            ASSERT_EQ(second.r, run.post.r) << "step " << n;
+            ASSERT_EQ(pair.pre, pre) << "step " << n;
+            ASSERT_EQ(pair.post, post) << "step " << n;
         }
     }
 }

@@ -124,7 +124,7 @@ TEST(SoftExtendedKnownValues, ConvertExactly) {
 
 } // namespace
 
-#if VELKARA_HAVE_X87
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 
 extern "C" {
 // From GCC's libquadmath: the 113-bit reference for exp, log, sin and cos.

@@ -293,11 +293,14 @@ TEST(EdgeLinesTest, CoverTheLastColumnAndRowOnly) {
 // --- The orbit curves ---
 
 TEST(CurvesTest, UseTheOrbitModelsSetUpElements) {
-    SetUpOrbits();
+    OrbitState pre{};
+    OrbitState post{};
+    Extended simTime = 0.0L;
+    SetUpOrbits(pre, post, simTime);
     const OrbitElements elements = setUpElements();
-    EXPECT_EQ(elements.a1, PreImpactOrbit.a);
-    EXPECT_EQ(elements.a2, PostImpactOrbit.a);
-    EXPECT_EQ(elements.e2, PostImpactOrbit.e);
+    EXPECT_EQ(elements.a1, pre.a);
+    EXPECT_EQ(elements.a2, post.a);
+    EXPECT_EQ(elements.e2, post.e);
 
     for (const BackgroundKind kind : {FaceOn, Tilted}) {
         SCOPED_TRACE(nameOf(kind));
@@ -320,14 +323,12 @@ TEST(CurvesTest, UseTheOrbitModelsSetUpElements) {
     EXPECT_EQ(curvesOf(Tilted)[1].endAngle, Pi);
 }
 
-TEST(CurvesTest, GenerationLeavesTheOrbitStateAlone) {
-    SetUpOrbits();
-    PreImpactOrbit.phi = 12.5L; // a state no set-up produces
-    const OrbitState before = PreImpactOrbit;
-    const RgbImage image = makeBackground(FaceOn);
-    EXPECT_EQ(PreImpactOrbit.phi, before.phi);
-    EXPECT_EQ(PreImpactOrbit.a, before.a);
-    EXPECT_EQ(image.pixels, background(FaceOn).pixels) << "the same picture every time";
+// The pictures depend on nothing but their kind: no state is left from one to the next.
+TEST(CurvesTest, GenerationGivesTheSamePictureEveryTime) {
+    for (const BackgroundKind kind : {FaceOn, Tilted, FaceOn}) {
+        SCOPED_TRACE(nameOf(kind));
+        EXPECT_EQ(makeBackground(kind).pixels, background(kind).pixels);
+    }
 }
 
 TEST(CurvesTest, PathsAreUnbrokenAndStartAtTheImpactPoint) {

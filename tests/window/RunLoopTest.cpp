@@ -53,6 +53,7 @@ private slots:
     void timeStepFollowsSpeedBar_data();
     void timeStepFollowsSpeedBar();
     void readoutsFollowTheRun();
+    void runOverwritesTypedHour();
     void clearingCheckBoxDropsMarker();
     void optionChangeDuringRun_data();
     void optionChangeDuringRun();
@@ -197,6 +198,27 @@ void RunLoopTest::readoutsFollowTheRun() {
     QCOMPARE(afterMidnight[1], QStringLiteral("9"));
     QCOMPARE(afterMidnight[2], QStringLiteral("2022"));
     QCOMPARE(afterMidnight[3], QStringLiteral(" Stunden:  0"));
+}
+
+// The hour field takes typing, but the run's next step writes the hour again, also where the hour
+// itself has not changed since the run last wrote it.
+void RunLoopTest::runOverwritesTypedHour() {
+    std::int64_t typedAt = -1;
+    QString typed;
+    QString afterNextStep;
+    QVERIFY(runWhile(*form, [&] {
+        if (typedAt < 0 && StepCount >= 10) {
+            form->Edit1->setFocus();
+            QTest::keyClicks(form->Edit1, "12");
+            typed = form->Edit1->text();
+            typedAt = StepCount;
+        } else if (typedAt >= 0 && StepCount > typedAt) {
+            afterNextStep = form->Edit1->text();
+            clickWidget(form->Button5);
+        }
+    }));
+    QVERIFY2(typed.endsWith(QStringLiteral("12")), qPrintable(typed));
+    QCOMPARE(afterNextStep, QStringLiteral(" Stunden:  23"));
 }
 
 // At 0.4 s a step the two moons have drifted apart far enough by step 4000 that the red ring no
