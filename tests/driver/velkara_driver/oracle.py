@@ -1,0 +1,72 @@
+"""The pixel oracle: e2e_tool, built from the program's own libraries, says where each component
+lies in the window's client area and which pictures the window must show, and compares pictures.
+Oracle(tool_path, work_dir):
+  where(component, ratio=1) -> (x, y, width, height) in device pixels, from the layout table
+  reset_frame(curves, tilted) -> Image     info_page() -> Image
+  same(expected, shown) -> (bool, message) pixel for pixel
+  run_frame_matches(view, readouts, max_steps) -> (bool, message): the view is one of the
+      compositions of a run at the starting speed, face-on with curves, and the readouts
+      (day, month, year, hour text) belong to a step after it and before the next
+  close_request(window)   restore(window)   outer_size(window) -> (width, height)
+"""
+
+import os
+import subprocess
+
+from .images import read_ppm
+from .processes import run
+from .waits import time_factor
+
+
+class Oracle:
+    def __init__(self, tool, work_dir):
+        self.tool = tool
+        self.work = work_dir
+        self._places = {}
+
+    def _path(self, name):
+        return os.path.join(self.work, name)
+
+    def where(self, component, ratio=1):
+        key = (component, ratio)
+        if key not in self._places:
+            fields = run([self.tool, "where", component, str(ratio)]).split()
+            self._places[key] = tuple(int(v) for v in fields)
+        return self._places[key]
+
+    def reset_frame(self, curves, tilted):
+        path = self._path("reset-frame-%d%d.ppm" % (curves, tilted))
+        run([self.tool, "reset-frame", str(int(curves)), str(int(tilted)), path])
+        return read_ppm(path)
+
+    def info_page(self):
+        path = self._path("info-page.ppm")
+        run([self.tool, "info-page", path])
+        return read_ppm(path)
+
+    def _verdict(self, argv):
+        done = subprocess.run(argv, capture_output=True, timeout=300 * time_factor())
+        message = (done.stdout + done.stderr).decode(errors="replace").strip()
+        return done.returncode == 0, message
+
+    def same(self, expected, shown, name="view"):
+        a, b = self._path(name + "-expected.ppm"), self._path(name + "-shown.ppm")
+        expected.save_ppm(a)
+        shown.save_ppm(b)
+        return self._verdict([self.tool, "same", a, b])
+
+    def run_frame_matches(self, view, readouts, max_steps=20000000):
+        path = self._path("view-paused.ppm")
+        view.save_ppm(path)
+        return self._verdict([self.tool, "find-run-frame", path] + list(readouts)
+                             + [str(max_steps)])
+
+    def close_request(self, window):
+        run([self.tool, "close-request", str(window)])
+
+    def restore(self, window):
+        run([self.tool, "restore", str(window)])
+
+    def outer_size(self, window):
+        width, height = run([self.tool, "outer-size", str(window)]).split()
+        return int(width), int(height)

@@ -1,0 +1,110 @@
+"""The program under test, running on a Session's desktop.
+
+Program(session, process, ratio) — made by Session.launch:
+  wait_for_window(timeout=10)      until its window is shown with its controls (and, on X, mapped);
+                                   fails at once when the program ends first
+  window                           the X window id (None on Wayland)
+  client_area() -> (x, y, w, h)    the client area on the screen, read anew (through any frame)
+  click(name, role=None)           waits until the control is showing and enabled, then a real
+                                   click at its centre (XTEST on X), or its accessible press
+                                   action on Wayland, where no client can send input
+  press(name, role=None)           its accessible press action, on every display
+  state(name, role=None)           AT-SPI state of a control (found, showing, checked, ...)
+  readouts() -> (day, month, year, hour text)    the four readouts' texts
+  wait_for_readouts(wanted, timeout)             until they are `wanted`
+  shot(component, width=None, height=None) -> Image   the component's place (from the layout
+                                   table, at the device pixel ratio) on the screen
+  press_keys(*combinations)        X only
+  request_close()                  the window system's close request: the window manager's when
+                                   there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW
+  wait_exit(timeout) -> status     running() -> bool    log() -> its output
+"""
+
+from .waits import wait_until
+
+Readouts = ("Tag", "Monat", "Jahr", "Stunde")
+
+
+class Program:
+    def __init__(self, session, process, ratio=1):
+        self.session = session
+        self.process = process
+        self.ratio = ratio
+        self.window = None
+        self.a11y = session.a11y
+        self.oracle = None  # set by the test's fixture when e2e_tool is at hand
+
+    def running(self):
+        return self.process.running()
+
+    def log(self):
+        return self.process.log()
+
+    def _alive(self):
+        if not self.process.running():
+            raise AssertionError("the program ended (status %s):\n%s"
+                                 % (self.process.returncode, self.process.log()[-3000:]))
+        return True
+
+    def wait_for_window(self, timeout=10):
+        self.a11y.wait_for_window(timeout, alive=self.process.running)
+        if self.session.x is not None:
+            x = self.session.x
+            self.window = wait_until(
+                lambda: self._alive() and x.find_window(title="Velkara-Asteroid"), timeout,
+                "the program's window mapped on the X screen",
+                describe=lambda: "active window %#x" % x.active_window())
+        return self.window
+
+    def client_area(self):
+        if self.session.x is None:
+            return (0, 0, self.session.width, self.session.height)
+        return self.session.x.place(self.window)
+
+    def state(self, name, role=None):
+        return self.a11y.state(name, role)
+
+    def click(self, name, role=None, timeout=5):
+        control = self.a11y.wait_for_state(name, role, timeout, showing=True, enabled=True)
+        if self.session.x is None:
+            self.a11y.press(name, role)
+            return
+        x, y, width, height = control["extents"]
+        self.session.x.move_and_click(x + width // 2, y + height // 2)
+
+    def press(self, name, role=None, timeout=5):
+        self.a11y.wait_for_state(name, role, timeout, showing=True, enabled=True)
+        self.a11y.press(name, role)
+
+    def press_keys(self, *combinations):
+        if self.session.x is None:
+            raise AssertionError("no key input on Wayland")
+        self.session.x.press_keys(*combinations)
+
+    def readouts(self):
+        return self.a11y.texts(*Readouts)
+
+    def wait_for_readouts(self, wanted, timeout=10):
+        return self.a11y.wait_for_texts(Readouts, wanted, timeout)
+
+    def place(self, component):
+        return self.oracle.where(component, self.ratio)
+
+    def shot(self, component, width=None, height=None):
+        left, top, w, h = self.place(component)
+        x, y, _, _ = self.client_area()
+        width, height = width or w, height or h
+        if self.session.x is not None:
+            return self.session.x.grab(x + left, y + top, width, height)
+        return self.session.screenshot().crop(x + left, y + top, width, height)
+
+    def request_close(self):
+        if self.session.x is None:
+            raise AssertionError("no close request from outside on Wayland")
+        if self.session.kind == "openbox":
+            self.session.x.close_window(self.window)
+        else:
+            self.oracle.close_request(self.window)
+
+    def wait_exit(self, timeout):
+        return self.process.wait_exit(timeout)
