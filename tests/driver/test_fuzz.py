@@ -27,6 +27,7 @@ from Xlib.ext import xtest
 
 from velkara_driver import wait_until
 from velkara_driver.waits import WaitTimeout
+from watch_status import read_status
 from x_clipboard import ClipboardOwner
 
 pytestmark = pytest.mark.desktops(
@@ -156,18 +157,6 @@ class Input:
         self.d.sync()
 
 
-def status_of(path):
-    """The watch's status line as a dict of its numbers ({} before the first line)."""
-    try:
-        with open(path) as f:
-            line = f.readline()
-    except OSError:
-        return {}
-    fields = dict(part.split("=", 1) for part in line.split() if "=" in part)
-    return {key: float(value) if "." in value or "e" in value else int(value)
-            for key, value in fields.items()}
-
-
 class Fuzz:
     def __init__(self, session, oracle, program_path, seed, out):
         self.session, self.oracle, self.program_path = session, oracle, program_path
@@ -194,11 +183,11 @@ class Fuzz:
         self.app.oracle = self.oracle
         self.app.wait_for_window(30)
         # The watch writes its first line once the start-up Reset has written the readouts.
-        wait_until(lambda: self.alive() and status_of(self.status_path), 30,
+        wait_until(lambda: self.alive() and read_status(self.status_path), 30,
                    "the program's first status line")
         x, y, self.win_width, self.win_height = self.app.client_area()
         self.input.origin = (x, y)
-        self.last_status = status_of(self.status_path)
+        self.last_status = read_status(self.status_path)
         self.last_change = time.monotonic()
 
     def alive(self):
@@ -239,7 +228,7 @@ class Fuzz:
         took_ms = (time.monotonic() - called) * 1000
         if status != 0:
             self.fail("exit status %s after the window was closed" % status)
-        final = status_of(self.status_path)
+        final = read_status(self.status_path)
         closed_at = final.get("closed_at", 0)
         if not closed_at:
             self.fail("the program ended without its window's close event")
@@ -254,9 +243,9 @@ class Fuzz:
     def check_alive(self):
         """After every event: the program still runs (or has ended properly after its window was
         closed), and its watch keeps reporting."""
-        status = status_of(self.status_path)
+        status = read_status(self.status_path)
         if not self.app.running() or status.get("closed") == 1:
-            if status_of(self.status_path).get("closed") != 1:
+            if read_status(self.status_path).get("closed") != 1:
                 self.fail("the program ended without closing its window (status %s)"
                           % self.app.process.wait_exit(5))
             self.expect_exit()
@@ -452,7 +441,7 @@ class Fuzz:
         bar_y = top + height // 2
         low, high = left + 27, left + width - 27
         if self.below(2) == 0:
-            speed = status_of(self.status_path).get("speed", 25)
+            speed = read_status(self.status_path).get("speed", 25)
             start = low + (speed - 1) * (high - low) // 99 + self.below(9) - 4
         end = left - 42 + self.below(width + 114)
         steps = self.below(6) + 1
