@@ -94,6 +94,7 @@ class Agent:
             "enabled": states.contains(pyatspi.STATE_ENABLED),
             "checked": states.contains(pyatspi.STATE_CHECKED),
             "focused": states.contains(pyatspi.STATE_FOCUSED),
+            "active": states.contains(pyatspi.STATE_ACTIVE),
             "extents": self.extents(accessible),
         }
 

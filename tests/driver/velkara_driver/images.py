@@ -108,6 +108,28 @@ def _unfilter(kind, row, previous, bpp):
     return bytes(out)
 
 
+try:
+    import numpy
+except ImportError:  # the plain loops below do the same, slower
+    numpy = None
+
+
+def _unfilter_fast(kind, row, previous, bpp):
+    """The filters "none", "sub" and "up" (the ones screenshooters write) with numpy when it is at
+    hand; the others, and everything without numpy, through _unfilter."""
+    if numpy is None or kind not in (0, 1, 2):
+        return _unfilter(kind, row, previous, bpp) if kind else bytes(row)
+    values = numpy.frombuffer(row, dtype=numpy.uint8)
+    if kind == 0:
+        return bytes(row)
+    if kind == 2:
+        return (values + numpy.frombuffer(previous, dtype=numpy.uint8)).tobytes()
+    # sub: each byte adds the byte bpp before it, which already has its own added: a running sum
+    # per channel, modulo 256.
+    sums = numpy.cumsum(values.reshape(-1, bpp).astype(numpy.uint32), axis=0) % 256
+    return sums.astype(numpy.uint8).tobytes()
+
+
 def read_png(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -131,7 +153,7 @@ def read_png(path):
     previous, rows = bytes(stride), []
     for r in range(height):
         start = r * (stride + 1)
-        row = _unfilter(raw[start], raw[start + 1:start + 1 + stride], previous, bpp)
+        row = _unfilter_fast(raw[start], raw[start + 1:start + 1 + stride], previous, bpp)
         rows.append(row)
         previous = row
     pixels = b"".join(rows)

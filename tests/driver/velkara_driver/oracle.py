@@ -7,7 +7,6 @@ Oracle(tool_path, work_dir):
   run_frame_matches(view, readouts, max_steps) -> (bool, message): the view is one of the
       compositions of a run at the starting speed, face-on with curves, and the readouts
       (day, month, year, hour text) belong to a step after it and before the next
-  close_request(window)   restore(window)   outer_size(window) -> (width, height)
 """
 
 import os
@@ -60,13 +59,3 @@ class Oracle:
         view.save_ppm(path)
         return self._verdict([self.tool, "find-run-frame", path] + list(readouts)
                              + [str(max_steps)])
-
-    def close_request(self, window):
-        run([self.tool, "close-request", str(window)])
-
-    def restore(self, window):
-        run([self.tool, "restore", str(window)])
-
-    def outer_size(self, window):
-        width, height = run([self.tool, "outer-size", str(window)]).split()
-        return int(width), int(height)

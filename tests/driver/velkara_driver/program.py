@@ -17,6 +17,11 @@ Program(session, process, ratio) — made by Session.launch:
   press_keys(*combinations)        X only
   request_close()                  the window system's close request: the window manager's when
                                    there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW
+  close_by_keys(keys="alt+F4")     the window manager's close keys, on the window made active
+  activate(window=None)            asks the window manager to activate the window (default the
+                                   program's) and waits until it is the active one
+  wait_active(active=True)         until the program itself reports its window (in)active
+  net_wm_state() -> set of atom names
   wait_exit(timeout) -> status     running() -> bool    log() -> its output
 """
 
@@ -69,8 +74,11 @@ class Program:
         if self.session.x is None:
             self.a11y.press(name, role)
             return
+        # Qt reports places in its device-independent pixels: at a scale factor the screen's
+        # pixels are `ratio` times as many.
         x, y, width, height = control["extents"]
-        self.session.x.move_and_click(x + width // 2, y + height // 2)
+        self.session.x.move_and_click(int((x + width / 2) * self.ratio),
+                                      int((y + height / 2) * self.ratio))
 
     def press(self, name, role=None, timeout=5):
         self.a11y.wait_for_state(name, role, timeout, showing=True, enabled=True)
@@ -104,7 +112,32 @@ class Program:
         if self.session.kind == "openbox":
             self.session.x.close_window(self.window)
         else:
-            self.oracle.close_request(self.window)
+            self.session.x.delete_window(self.window)
+
+    def close_by_keys(self, keys="alt+F4"):
+        self.activate()
+        self.press_keys(keys)
+
+    def activate(self, window=None, timeout=5):
+        x = self.session.x
+        window = window or self.window
+        x.activate(window)
+        wait_until(lambda: x.active_window() == window, timeout,
+                   "the window manager to activate window %#x" % window,
+                   describe=lambda: "active %#x" % x.active_window())
+
+    def wait_active(self, active=True, timeout=5):
+        """Until the program reports, over AT-SPI, its window as (in)active: it has then handled
+        the activation change itself."""
+        def reported():
+            answer = self.a11y.window()
+            return answer.get("found") and answer.get("active") == active
+
+        wait_until(reported, timeout, "the program to report its window %s"
+                   % ("active" if active else "inactive"), describe=self.a11y.window)
+
+    def net_wm_state(self):
+        return self.session.x.net_wm_state(self.window)
 
     def wait_exit(self, timeout):
         return self.process.wait_exit(timeout)

@@ -9,6 +9,9 @@ XScreen(display_name) connects; close() disconnects.
   grab(x, y, width, height) -> images.Image   screen() -> images.Image (the whole root window)
   net_wm_state(window) -> set of atom names   active_window() -> id or 0
   activate(window)   close_window(window)     (the requests a pager sends the window manager)
+  delete_window(window)   the close request a window manager's close box sends (WM_DELETE_WINDOW)
+  restore(window)         asks the window manager to take it out of its maximised state
+  outer_size(window) -> (width, height) with the frame the window manager reports
   window_manager_ready() -> bool   (_NET_SUPPORTING_WM_CHECK names a window that names itself)
 """
 
@@ -110,6 +113,28 @@ class XScreen:
     def close_window(self, wid):
         """Asks the window manager to close the window, as a pager or task bar does."""
         self._root_message(wid, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+
+    def delete_window(self, wid):
+        w = self._window(wid)
+        message = event.ClientMessage(window=w, client_type=self.atom("WM_PROTOCOLS"),
+                                      data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime,
+                                                 0, 0, 0]))
+        w.send_event(message, event_mask=0)
+        self.d.sync()
+
+    def restore(self, wid):
+        remove, from_application = 0, 1
+        self._root_message(wid, "_NET_WM_STATE",
+                           [remove, self.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                            self.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), from_application])
+
+    def outer_size(self, wid):
+        """The window's size plus the frame _NET_FRAME_EXTENTS reports (left, right, top, bottom;
+        none without a window manager)."""
+        geometry = self._window(wid).get_geometry()
+        extents = (self.property_values(wid, "_NET_FRAME_EXTENTS") + [0, 0, 0, 0])[:4]
+        return (geometry.width + extents[0] + extents[1],
+                geometry.height + extents[2] + extents[3])
 
     # --- input ---
 
