@@ -25,6 +25,7 @@ import select
 import shlex
 import shutil
 import subprocess
+import tempfile
 
 from .accessible import Accessibility
 from .images import read_png
@@ -66,20 +67,23 @@ class Session:
         self.x = None
         self.a11y = None
         self._stack = contextlib.ExitStack()
-        self.runtime = os.path.join(out_dir, "runtime")
+        # The runtime folder holds the sockets (the session bus, Wayland's), whose paths may not
+        # exceed 107 bytes: a short one of its own under the system's temporary folder, not in the
+        # output folder, which may lie deep in a build tree.
+        self.runtime = None
         self.env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                      "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR"):
             self.env.pop(name, None)
-        self.env["XDG_RUNTIME_DIR"] = self.runtime
 
     @property
     def wayland(self):
         return self.kind == "wayland"
 
     def __enter__(self):
-        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
-        os.chmod(self.runtime, 0o700)
+        self.runtime = tempfile.mkdtemp(prefix="velkara-")  # mode 0700
+        self._stack.callback(shutil.rmtree, self.runtime, ignore_errors=True)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
         try:
             self._start_buses()
             if self.wayland:
