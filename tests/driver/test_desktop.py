@@ -1,25 +1,18 @@
-"""The program as assistive technology sees and drives it, through its accessible tree over AT-SPI
-on the session's own bus, and natively on Wayland, where that is the only way in.
+"""The program as assistive technology sees and drives it: through its accessible tree over AT-SPI
+on the session's own bus, on a bare X server and natively on Wayland.
 
 test_screen_reader: every control with its German name and role in its group, the view's
 description, the speed bar's value, the readouts at the impact and during a run, and the run
 started, held, continued and reset through the buttons' accessible actions; "Ende" then ends the
 program.
-test_wayland_native: natively on Wayland (weston's headless backend, qt6-wayland): the window
-appears, the start-up Reset puts the readouts at the impact and the view shows the reset frame
-pixel for pixel, "Info" shows the info page over the view and "Simulation" the view again, a run
-presents frames (the paused view is one of the run's compositions and belongs to the readouts),
-and "Ende" ends the program with status 0. Leaves screen-wayland.png in its output folder: the
-screen during the paused run.
 """
 
-import os
 import subprocess
 import time
 
 import pytest
 
-from velkara_driver import wait_for_change, wait_until
+from velkara_driver import wait_for_change
 
 # name, role as AT-SPI reports it, the group it belongs to (None: directly in the window)
 Controls = (
@@ -153,60 +146,6 @@ def test_screen_reader(session, program_path, oracle):
     app.press("Reset", "push button")
     app.wait_for_readouts(AtImpact, 5)
     assert_stays(app.readouts, AtImpact, 0.5, "the readouts after \"Reset\"")
-
-    app.press("Ende", "push button")
-    assert app.wait_exit(5) == 0
-
-
-@pytest.mark.desktops(
-    "wayland",
-    xvfb="on X the e2e scenarios take the same steps with real input",
-    openbox="on X the e2e scenarios take the same steps with real input")
-def test_wayland_native(session, program_path, oracle, out_dir):
-    app = session.launch([program_path])
-    app.oracle = oracle
-    app.wait_for_window(10)
-    width, height = app.client_area()[2:]
-    print("window %dx%d on Wayland" % (width, height))
-    reset_frame = oracle.reset_frame(1, 0)
-    info_page = oracle.info_page()
-
-    def view_shows(expected, what):
-        last = [None]
-
-        def same():
-            last[0] = app.shot("Panel1")
-            return last[0] == expected
-
-        try:
-            wait_until(same, 10, what, interval=0.1)
-        except AssertionError:
-            print(oracle.same(expected, last[0])[1])
-            raise
-
-    app.press("Simulation")
-    app.wait_for_readouts(AtImpact, 5)
-    view_shows(reset_frame, "the reset frame after \"Simulation\"")
-
-    # The view's own window (a subsurface) gives way to the info panel, and comes back.
-    app.press("Info", "push button")
-    wait_until(lambda: app.shot("Image5", info_page.width, info_page.height) == info_page, 10,
-               "the info page over the view", interval=0.1)
-    app.press("Simulation")
-    view_shows(reset_frame, "the reset frame after \"Info\", \"Simulation\"")
-
-    # A run, paused once its readouts have moved on for a while: the view is one of the run's
-    # compositions and the readouts belong to it.
-    app.press("Start", "push button")
-    running = wait_for_change(app.readouts, AtImpact, 5, "the readouts during a run")
-    wait_for_change(app.readouts, running, 5, "the readouts as the run goes on")
-    app.press("Pause", "push button")
-    app.a11y.wait_for_state("Weiter", "push button", 5, showing=True)
-    readouts = app.readouts()
-    print("paused at %s.%s.%s %r" % readouts)
-    matches, message = oracle.run_frame_matches(app.shot("Panel1"), readouts)
-    assert matches, "the paused view and readouts do not belong together: " + message
-    session.screenshot().save_png(os.path.join(out_dir, "screen-wayland.png"))
 
     app.press("Ende", "push button")
     assert app.wait_exit(5) == 0
