@@ -11,6 +11,11 @@ read_ppm(path) -> Image       read_png(path) -> Image (8-bit RGB or RGBA, not in
 import struct
 import zlib
 
+try:
+    import numpy
+except ImportError:  # the plain loops do the same, slower
+    numpy = None
+
 
 class Image:
     def __init__(self, width, height, rgb):
@@ -36,6 +41,11 @@ class Image:
     def scaled(self, factor):
         if factor == 1:
             return self
+        if numpy is not None:
+            pixels = numpy.frombuffer(self.rgb, dtype=numpy.uint8).reshape(
+                self.height, self.width, 3)
+            grown = pixels.repeat(factor, axis=0).repeat(factor, axis=1)
+            return Image(self.width * factor, self.height * factor, grown.tobytes())
         rows = []
         for r in range(self.height):
             row = self.rgb[r * self.width * 3:(r + 1) * self.width * 3]
@@ -106,12 +116,6 @@ def _unfilter(kind, row, previous, bpp):
             pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
             out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
     return bytes(out)
-
-
-try:
-    import numpy
-except ImportError:  # the plain loops below do the same, slower
-    numpy = None
 
 
 def _unfilter_fast(kind, row, previous, bpp):

@@ -22,6 +22,7 @@ class Oracle:
         self.tool = tool
         self.work = work_dir
         self._places = {}
+        self._pictures = {}  # computed once per test
 
     def _path(self, name):
         return os.path.join(self.work, name)
@@ -34,14 +35,19 @@ class Oracle:
         return self._places[key]
 
     def reset_frame(self, curves, tilted):
-        path = self._path("reset-frame-%d%d.ppm" % (curves, tilted))
-        run([self.tool, "reset-frame", str(int(curves)), str(int(tilted)), path])
-        return read_ppm(path)
+        key = ("reset-frame", int(curves), int(tilted))
+        if key not in self._pictures:
+            path = self._path("reset-frame-%d%d.ppm" % key[1:])
+            run([self.tool, "reset-frame", str(key[1]), str(key[2]), path])
+            self._pictures[key] = read_ppm(path)
+        return self._pictures[key]
 
     def info_page(self):
-        path = self._path("info-page.ppm")
-        run([self.tool, "info-page", path])
-        return read_ppm(path)
+        if "info-page" not in self._pictures:
+            path = self._path("info-page.ppm")
+            run([self.tool, "info-page", path])
+            self._pictures["info-page"] = read_ppm(path)
+        return self._pictures["info-page"]
 
     def _verdict(self, argv):
         done = subprocess.run(argv, capture_output=True, timeout=300 * time_factor())
