@@ -18,6 +18,7 @@ import os
 import subprocess
 import sys
 
+from .processes import _end_with_parent
 from .waits import wait_until, wait_for_value
 
 Python = "/usr/bin/python3"  # Debian's, which has pyatspi (a python3 from elsewhere may not)
@@ -34,7 +35,8 @@ class Accessibility:
         python = Python if os.path.exists(Python) else sys.executable
         self.agent = subprocess.Popen([python, agent], stdin=subprocess.PIPE,
                                       stdout=subprocess.PIPE, stderr=self._log, env=env,
-                                      start_new_session=True, text=True, bufsize=1)
+                                      start_new_session=True, text=True, bufsize=1,
+                                      preexec_fn=_end_with_parent)
 
     def close(self):
         if self.agent.poll() is None:

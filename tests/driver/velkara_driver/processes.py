@@ -2,12 +2,25 @@
 ended with its whole group on every way out of a test (the fixtures call stop() in finally).
 """
 
+import ctypes
 import os
 import signal
 import subprocess
 import time
 
 from .waits import WaitTimeout, time_factor
+
+
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    # Run in the child before exec: the kernel sends it SIGKILL when the test's process dies
+    # without its clean-up (killed by a timeout), so no X server or bus outlives the test.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
 
 
 class Process:
@@ -28,7 +41,8 @@ class Process:
         try:
             self.popen = subprocess.Popen(self.argv, stdin=subprocess.DEVNULL, stdout=self._log,
                                           stderr=subprocess.STDOUT, env=env, cwd=cwd,
-                                          start_new_session=True, pass_fds=pass_fds)
+                                          start_new_session=True, pass_fds=pass_fds,
+                                          preexec_fn=_end_with_parent)
         except BaseException:
             self._log.close()
             raise
