@@ -264,11 +264,11 @@ def test_restored_size(session, program_path, oracle):
 
 
 @pytest.mark.screen("2560x1440x24")
-@pytest.mark.desktops("xvfb", "openbox", wayland="Qt's scale factor is an X display's setting")
 def test_high_dpi(session, program_path, oracle, out_dir):
     """On a display Qt scales by 2 the layout and its controls are twice as large, but the view
     stays 640 x 640 screen pixels with each frame pixel as one screen pixel; the info page grows
-    with the layout, each of its pixels a square of 2 x 2."""
+    with the layout, each of its pixels a square of 2 x 2. On Wayland too: Qt scales its
+    surfaces itself there, and the view must still show the frame unscaled."""
     app = launch(session, program_path, oracle, ratio=2, env={"QT_SCALE_FACTOR": "2"})
     expect_info_page(app)
     show_simulation(app)
@@ -288,7 +288,7 @@ def test_high_dpi(session, program_path, oracle, out_dir):
     # panel ends with, and its margin on every side.
     x, y, width, height = app.place("Panel6")
     left, top, _, _ = app.client_area()
-    session.x.grab(left, top, 2 * x + width, 2 * y + height).save_png(
+    session.screenshot().crop(left, top, 2 * x + width, 2 * y + height).save_png(
         os.path.join(out_dir, "window-scale2.png"))
     expect_run_frame(app, readouts)
     app.click("Ende")
