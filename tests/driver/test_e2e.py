@@ -35,7 +35,8 @@ ImpactMoment = moment(AtImpact)
 
 def launch(session, program_path, oracle, ratio=1, env=None):
     """Starts the program and waits for its start-up: the window is shown, the start-up Reset has
-    written the impact's readouts, and a window manager has maximised and activated it."""
+    written the impact's readouts, a window manager has maximised and activated it, and the
+    program knows where its window now lies."""
     app = session.launch([program_path], env=env, ratio=ratio)
     app.oracle = oracle
     app.wait_for_window(10)
@@ -46,6 +47,7 @@ def launch(session, program_path, oracle, ratio=1, env=None):
                    describe=app.net_wm_state)
         wait_until(lambda: session.x.active_window() == app.window, 5, "the window active",
                    describe=lambda: "active %#x" % session.x.active_window())
+    app.wait_for_place()
     return app
 
 

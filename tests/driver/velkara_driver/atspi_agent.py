@@ -12,6 +12,7 @@ Extents are in screen coordinates as the program reports them.
 """
 
 import json
+import os
 import sys
 
 import gi
@@ -138,6 +139,13 @@ class Agent:
 
 
 def main():
+    # A call to a busy program (a run pumps its events only between steps, an emulated one slowly)
+    # may take longer than libatspi's default of 0.8 s before it counts as failed.
+    try:
+        factor = max(1, int(os.environ.get("VELKARA_TIME_FACTOR", "1")))
+    except ValueError:
+        factor = 1
+    Atspi.set_timeout(5000 * factor, 15000 * factor)
     agent = Agent()
     for line in sys.stdin:
         try:

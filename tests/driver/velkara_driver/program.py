@@ -5,6 +5,7 @@ Program(session, process, ratio) — made by Session.launch:
                                    fails at once when the program ends first
   window                           the X window id (None on Wayland)
   client_area() -> (x, y, w, h)    the client area on the screen, read anew (through any frame)
+  wait_for_place(timeout=5)        until the program knows the place the X server reports
   click(name, role=None)           waits until the control is showing and enabled, then a real
                                    click at its centre (XTEST on X), or its accessible press
                                    action on Wayland, where no client can send input
@@ -58,8 +59,29 @@ class Program:
             self.window = wait_until(
                 lambda: self._alive() and x.find_window(title="Velkara-Asteroid"), timeout,
                 "the program's window mapped on the X screen",
-                describe=lambda: "active window %#x" % x.active_window())
+                describe=lambda: "active window %#x; titled windows (id, map state, title): %s"
+                % (x.active_window(), x.windows()))
         return self.window
+
+    def wait_for_place(self, timeout=5):
+        """On X: until the program's own idea of its window's place (AT-SPI's extents, at the
+        device pixel ratio) is the client area the X server reports. A window manager moves and
+        resizes the window after it appears; clicks at controls' places are right only once the
+        program has followed."""
+        if self.session.x is None:
+            return
+        seen = {}
+
+        def agrees():
+            extents = self.a11y.window().get("extents")
+            seen["program"] = extents and [round(v * self.ratio) for v in extents]
+            seen["x"] = list(self.client_area())
+            # At a scale factor the program's places are whole device-independent pixels: a
+            # device pixel that falls between two of them is rounded.
+            return bool(seen["program"]) and all(
+                abs(a - b) < self.ratio for a, b in zip(seen["program"], seen["x"]))
+
+        wait_until(agrees, timeout, "the program to know its window's place", describe=lambda: seen)
 
     def client_area(self):
         if self.session.x is None:

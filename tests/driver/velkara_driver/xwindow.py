@@ -5,6 +5,7 @@ screenshots of the root window.
 XScreen(display_name) connects; close() disconnects.
   find_window(title=None, wm_class=None) -> window id or None (viewable client windows only)
   place(window) -> (x, y, width, height): the client area in root coordinates, through any frame
+  windows() -> [(id, map state, title), ...]   every titled window, for failure reports
   move_and_click(x, y, button=1)   press_keys("alt+F4", ...)   (XTEST, in the order sent)
   grab(x, y, width, height) -> images.Image   screen() -> images.Image (the whole root window)
   net_wm_state(window) -> set of atom names   active_window() -> id or 0
@@ -71,6 +72,21 @@ class XScreen:
         except xerror.BadWindow:
             return None
         return None
+
+    def windows(self):
+        """Every window with a title, as (id, map state, title): what a failure report shows."""
+        found, stack = [], [self.root]
+        while stack:
+            w = stack.pop()
+            try:
+                for child in w.query_tree().children:
+                    title = self._title(child)
+                    if title is not None:
+                        found.append((child.id, child.get_attributes().map_state, title))
+                    stack.append(child)
+            except xerror.BadWindow:
+                continue
+        return found
 
     def place(self, wid):
         w = self._window(wid)
