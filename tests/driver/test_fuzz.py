@@ -9,11 +9,12 @@ sequence again (what the program makes of it still depends on timing). VELKARA_F
 the duration (default 120 s).
 
 Throughout, the program must stay alive and sound (its own watch aborts on a broken state) and
-answer: its status file must keep changing, and every so often its year readout must be read over
-the accessibility bus, which only the program's own event loop can answer. A click on "Ende" (or a
-key that reaches it) or a close request ends the program legitimately: it must then have closed its
-window and exit with status 0 within a second of that, and it is started again. At the end the
-window system's close request must end it with status 0 within a second.
+answer: its status file must keep changing, every so often its year readout must be read over the
+accessibility bus, which only the program's own event loop can answer, and at the end a copy of it
+must come back through the clipboard. A click on "Ende" (or a key that reaches it) or a close
+request ends the program legitimately: it must then have closed its window and exit with status 0
+within a second of that, and it is started again. At the end the window system's close request
+must end it with status 0 within a second.
 """
 
 import os
@@ -28,7 +29,7 @@ from Xlib.ext import xtest
 from velkara_driver import wait_until
 from velkara_driver.waits import WaitTimeout
 from watch_status import read_status
-from x_clipboard import ClipboardOwner
+from x_clipboard import ClipboardOwner, read_clipboard
 
 pytestmark = pytest.mark.desktops(
     "xvfb",
@@ -282,6 +283,37 @@ class Fuzz:
             self.fail("the window did not answer for its year readout (last: %r)" % seen[-1:])
         self.log("probe: year readout %s" % text)
 
+    def copy_probe(self):
+        """After the events: a copy of the year readout comes back through the clipboard, a round
+        trip through the X server that only a program handling its X events completes. Escape
+        first closes a menu the events may have left open; "Simulation" uncovers the readouts (on
+        the view, the click does nothing). Tried for up to 10 s, as the program may still work
+        through what came before (a paste of 32767 characters)."""
+        seen = []
+
+        def copied():
+            self.check_alive()
+            i = self.input
+            i.keys("Escape")
+            for name in ("Button6", "Edit4"):  # "Simulation", the year readout
+                x, y, width, height = self.oracle.where(name)
+                i.move(x + width // 2, y + height // 2)
+                i.press()
+            i.keys("ctrl+a")
+            i.keys("ctrl+c")
+            i.send()
+            data = read_clipboard(self.session.env["DISPLAY"], timeout=2)
+            text = data.decode("utf-8", "replace") if data is not None else None
+            seen.append(text)
+            return text is not None and re.fullmatch(r"20[2-9][0-9]", text) and text
+
+        try:
+            text = wait_until(copied, 10, "a copy of the year readout", interval=0.2)
+        except WaitTimeout:
+            self.fail("no copy of the year readout through the clipboard (last: %r)"
+                      % (seen[-1][:60] if seen and seen[-1] else None))
+        self.log("copy probe: year readout %s" % text)
+
     # --- random choices, all from the seeded generator ---
 
     def below(self, n):
@@ -474,6 +506,7 @@ def test_fuzz_gui(session, checked_program_path, oracle, out_dir):
             if fuzz.events % 30 == 0:
                 fuzz.probe()
         fuzz.probe()
+        fuzz.copy_probe()
         # Whatever state the events have left (a run, a pause, an open menu, a pressed key
         # field) goes to the close request.
         fuzz.log("close request")
