@@ -18,13 +18,16 @@ Program(session, process, ratio) — made by Session.launch:
   press_keys(*combinations)        X only
   request_close()                  the window system's close request: the window manager's when
                                    there is one (_NET_CLOSE_WINDOW), else WM_DELETE_WINDOW
-  close_by_keys(keys="alt+F4")     the window manager's close keys, on the window made active
+  close_by_keys(keys=None)         the window manager's close keys (VELKARA_WM_CLOSE_KEYS, default
+                                   alt+F4), on the window made active
   activate(window=None)            asks the window manager to activate the window (default the
                                    program's) and waits until it is the active one
   wait_active(active=True)         until the program itself reports its window (in)active
   net_wm_state() -> set of atom names
   wait_exit(timeout) -> status     running() -> bool    log() -> its output
 """
+
+import os
 
 from .waits import wait_until
 
@@ -136,9 +139,10 @@ class Program:
         else:
             self.session.x.delete_window(self.window)
 
-    def close_by_keys(self, keys="alt+F4"):
+    def close_by_keys(self, keys=None):
+        """keys: default VELKARA_WM_CLOSE_KEYS, else alt+F4 (as openbox binds them)."""
         self.activate()
-        self.press_keys(keys)
+        self.press_keys(keys or os.environ.get("VELKARA_WM_CLOSE_KEYS", "alt+F4"))
 
     def activate(self, window=None, timeout=5):
         x = self.session.x
