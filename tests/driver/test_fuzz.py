@@ -9,17 +9,22 @@ sequence again (what the program makes of it still depends on timing). VELKARA_F
 the duration (default 120 s).
 
 Throughout, the program must stay alive and sound (its own watch aborts on a broken state) and
-answer: its status file must keep changing, every so often its year readout must be read over the
-accessibility bus, which only the program's own event loop can answer, and at the end a copy of it
-must come back through the clipboard. A click on "Ende" (or a key that reaches it) or a close
-request ends the program legitimately: it must then have closed its window and exit with status 0
-within a second of that, and it is started again. At the end the window system's close request
-must end it with status 0 within a second.
+answer: its status file must keep changing, and every so often a copy of its year readout must come
+back through the clipboard, a round trip through the X server that only the program itself can
+serve. A click on "Ende" (or a key that reaches it) or a close request ends the program
+legitimately: it must then have closed its window and exit with status 0 within a second of that,
+and it is started again. At the end the window system's close request must end it with status 0
+within a second.
+
+The program runs off the accessibility bus, as on a desktop without assistive technology: the
+controls' places come from the layout table, and the program answers through X alone.
 """
 
 import os
 import random
 import re
+import select
+import threading
 import time
 
 import pytest
@@ -140,8 +145,15 @@ class Input:
                 placed[keysym] = code
                 remap.append((code, keysym))
                 strokes.append((code, 0))
-        for code, keysym in remap:
-            self.d.change_keyboard_mapping(code, [(keysym,) * self.width])
+        if remap:
+            # One request for the whole range of key codes involved, the others as they are: each
+            # change of the keyboard map makes the program's toolkit read the whole map anew.
+            low = min(code for code, _ in remap)
+            high = max(code for code, _ in remap)
+            rows = [list(row) for row in self.d.get_keyboard_mapping(low, high - low + 1)]
+            for code, keysym in remap:
+                rows[code - low] = [keysym] * self.width
+            self.d.change_keyboard_mapping(low, rows)
         shift = self.keycode("shift")
         for code, index in strokes:
             if index == 1:
@@ -156,6 +168,30 @@ class Input:
             pointer = self.d.screen().root.query_pointer()
             self._fake(X.MotionNotify, x=pointer.root_x, y=pointer.root_y)
         self.d.sync()
+
+
+class ExitWatch:
+    """Notes the wall-clock time [ms since 1970] at which a process ends, from a thread of its own
+    that waits on the process's pidfd (which does not reap it: the process's owner still does)."""
+
+    def __init__(self, pid):
+        self._fd = os.pidfd_open(pid)
+        self._ended = None
+        self._thread = threading.Thread(target=self._watch, name="exit-watch", daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        try:
+            select.select([self._fd], [], [])
+            self._ended = time.time() * 1000
+        finally:
+            os.close(self._fd)
+
+    def ended_ms(self):
+        self._thread.join(5)
+        if self._ended is None:
+            raise AssertionError("the process's end was not seen")
+        return self._ended
 
 
 class Fuzz:
@@ -179,10 +215,14 @@ class Fuzz:
         if os.path.exists(self.status_path):
             os.remove(self.status_path)
         self.app = self.session.launch([self.program_path],
-                                       env={"VELKARA_STATUS_FILE": self.status_path},
+                                       env={"VELKARA_STATUS_FILE": self.status_path,
+                                            "DBUS_SESSION_BUS_ADDRESS": "disabled:"},
                                        name="program-%d" % self.sessions)
         self.app.oracle = self.oracle
-        self.app.wait_for_window(30)
+        self.exit_watch = ExitWatch(self.app.process.pid)
+        self.app.window = wait_until(
+            lambda: self.alive() and self.session.x.find_window(title="Velkara-Asteroid"), 30,
+            "the program's window")
         # The watch writes its first line once the start-up Reset has written the readouts.
         wait_until(lambda: self.alive() and read_status(self.status_path), 30,
                    "the program's first status line")
@@ -214,28 +254,33 @@ class Fuzz:
 
     def expect_exit(self, request=False):
         """The program ends after its window was closed (by "Ende", a key or the close request
-        just sent), with status 0, within a second of the window's close event, which the watch
-        notes with its time. A close request can wait behind slow work that came before it (a
+        just sent), with status 0, within a second of the window's close event or of the last
+        input it took after that, both of which the watch notes with their time. A close request can wait behind slow work that came before it (a
         paste of 32767 characters takes the sanitizer build more than a second): that wait is the
         toolkit's, not the program's, and is allowed for up to 15 s. With `request` the second
         counts from the call instead, for a close request sent when the program has nothing else
         to do."""
-        called = time.monotonic()
+        called_ms = time.time() * 1000
         try:
             status = self.app.wait_exit(15)
         except WaitTimeout as error:
             self.fail("the program did not end after its window was closed: %s" % error)
-        ended_ms = time.time() * 1000
-        took_ms = (time.monotonic() - called) * 1000
+        # When it ended, not when the driver got round to looking: input with pauses in it may have
+        # held the driver for a while after the click on "Ende".
+        ended_ms = self.exit_watch.ended_ms()
+        took_ms = ended_ms - called_ms
         if status != 0:
             self.fail("exit status %s after the window was closed" % status)
         final = read_status(self.status_path)
         closed_at = final.get("closed_at", 0)
         if not closed_at:
             self.fail("the program ended without its window's close event")
-        if ended_ms - closed_at > 1000:
-            self.fail("the program ended %d ms after its window was closed"
-                      % (ended_ms - closed_at))
+        # Input that was already waiting when the window closed is still handled before the run in
+        # progress returns; the second counts from the later of the two.
+        since = max(closed_at, final.get("input_at", 0))
+        if ended_ms - since > 1000:
+            self.fail("the program ended %d ms after its window was closed and %d ms after the "
+                      "last input it took" % (ended_ms - closed_at, ended_ms - since))
         if request and took_ms > 1000:
             self.fail("the program ended %d ms after the close request" % took_ms)
         self.total_checks += final.get("checks", 0)
@@ -260,35 +305,14 @@ class Fuzz:
             self.fail("the program has not answered for 20 s (status: %s)" % status)
 
     def probe(self):
-        """The year readout, read over the accessibility bus: only the program's own event loop
-        answers that. It may come late while the program works through what came before, so it
-        is given 10 s. The probe sends no input, so the events after it stay those of the seed."""
+        """A copy of the year readout comes back through the clipboard: a round trip through the
+        X server that only a program handling its X events completes. Escape first closes a menu
+        the events may have left open; "Simulation" uncovers the readouts (on the view, the click
+        does nothing). Tried for up to 10 s, as the program may still work through what came
+        before (a paste of 32767 characters takes the sanitizer build more than a second). The
+        probe's input aims at the controls' centres and takes nothing from the generator, so
+        that however many tries it needs, the events after it stay those of the seed."""
         self.probes += 1
-        seen = []
-
-        def year():
-            self.check_alive()
-            try:
-                text = self.session.a11y.text("Jahr")
-            except AssertionError as error:
-                seen.append(str(error))
-                return None
-            seen.append(text)
-            return re.fullmatch(r"20[2-9][0-9]", text) and text
-
-        try:
-            text = wait_until(year, 10, "the year readout over the accessibility bus",
-                              interval=0.2)
-        except WaitTimeout:
-            self.fail("the window did not answer for its year readout (last: %r)" % seen[-1:])
-        self.log("probe: year readout %s" % text)
-
-    def copy_probe(self):
-        """After the events: a copy of the year readout comes back through the clipboard, a round
-        trip through the X server that only a program handling its X events completes. Escape
-        first closes a menu the events may have left open; "Simulation" uncovers the readouts (on
-        the view, the click does nothing). Tried for up to 10 s, as the program may still work
-        through what came before (a paste of 32767 characters)."""
         seen = []
 
         def copied():
@@ -312,7 +336,7 @@ class Fuzz:
         except WaitTimeout:
             self.fail("no copy of the year readout through the clipboard (last: %r)"
                       % (seen[-1][:60] if seen and seen[-1] else None))
-        self.log("copy probe: year readout %s" % text)
+        self.log("probe: year readout %s" % text)
 
     # --- random choices, all from the seeded generator ---
 
@@ -506,7 +530,6 @@ def test_fuzz_gui(session, checked_program_path, oracle, out_dir):
             if fuzz.events % 30 == 0:
                 fuzz.probe()
         fuzz.probe()
-        fuzz.copy_probe()
         # Whatever state the events have left (a run, a pause, an open menu, a pressed key
         # field) goes to the close request.
         fuzz.log("close request")
@@ -515,7 +538,7 @@ def test_fuzz_gui(session, checked_program_path, oracle, out_dir):
     finally:
         fuzz.close()
     print("the program ended %d ms after the close request" % took)
-    print("fuzz: %d events in %g s, %d program start(s), %d accessibility probes, %d state checks"
+    print("fuzz: %d events in %g s, %d program start(s), %d clipboard probes, %d state checks"
           % (fuzz.events, seconds, fuzz.sessions, fuzz.probes, fuzz.total_checks))
     print("events by kind: " + ", ".join("%s %d" % item for item in sorted(
         fuzz.kinds.items(), key=lambda item: -item[1])))

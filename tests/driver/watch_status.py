@@ -1,6 +1,7 @@
 """The status line of the program's state watch (velkara_checked writes it to the file named by
 VELKARA_STATUS_FILE every 250 ms, replaced as a whole): checks, steps, speed, paused, stopped,
-simtime, closed and closed_at (ms since 1970, UTC, 0 while the window is open).
+simtime, closed, closed_at (ms since 1970, UTC, 0 while the window is open) and input_at (when the
+program last took a key, button or wheel event, ms since 1970, UTC).
 """
 
 
