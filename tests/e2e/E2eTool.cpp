@@ -1,5 +1,6 @@
-// Helper for the real-window tests: computes, with the program's own libraries, what the window
-// must show, compares it with screenshots, and sends the window system's close request.
+// Helper for the real-window tests: computes, with the program's own libraries, where each
+// component lies and what the window must show, and compares it with screenshots. (The driver in
+// tests/driver talks to the window system itself.)
 //
 //   e2e_tool info-page <out.ppm>                      the decoded info page
 //   e2e_tool reset-frame <curves 0|1> <tilted 0|1> <out.ppm>
@@ -9,13 +10,6 @@
 //       finds the composition of a run at speed 25 (both moons, face-on with curves) that the
 //       view shows, and checks that the readouts belong to a step between that composition and
 //       the next one
-//   e2e_tool close-request <window id>                 WM_DELETE_WINDOW, as a window manager's
-//                                                     close box sends it
-//   e2e_tool restore <window id>                      asks the window manager to take the window
-//                                                     out of its maximised state (_NET_WM_STATE)
-//   e2e_tool outer-size <window id>                   the window's size with the frame the window
-//                                                     manager reports (_NET_FRAME_EXTENTS, none
-//                                                     without one): width height
 //   e2e_tool where <component> [ratio]                 the component's rectangle in the window's
 //                                                     client area [device pixel]: x y width height
 
@@ -28,14 +22,10 @@
 #include "Pictures.h"
 #include "RunStep.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <initializer_list>
 #include <iostream>
 #include <string>
 
@@ -146,96 +136,6 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
     return 1;
 }
 
-// The connection to $DISPLAY, closed when it goes out of scope.
-class XConnection {
-public:
-    XConnection() : display_(XOpenDisplay(nullptr)) {
-        if (!display_)
-            std::cerr << "cannot open the display\n";
-    }
-    ~XConnection() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    XConnection(const XConnection&) = delete;
-    XConnection& operator=(const XConnection&) = delete;
-
-    Display* get() const { return display_; }
-    long atom(const char* name) const {
-        return static_cast<long>(XInternAtom(display_, name, False));
-    }
-
-    // A client message of `type` about `window`, sent to `target` with `mask`.
-    void sendMessage(unsigned long window, const char* type, std::initializer_list<long> data,
-                     unsigned long target, long mask) const {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = static_cast<Atom>(atom(type));
-        event.xclient.format = 32;
-        int i = 0;
-        for (const long word : data)
-            event.xclient.data.l[i++] = word;
-        XSendEvent(display_, target, False, mask, &event);
-    }
-
-private:
-    Display* display_;
-};
-
-// WM_DELETE_WINDOW, as a window manager's close box sends it.
-int closeRequest(unsigned long window) {
-    const XConnection x;
-    if (!x.get())
-        return 1;
-    x.sendMessage(window, "WM_PROTOCOLS", {x.atom("WM_DELETE_WINDOW"), CurrentTime}, window,
-                  NoEventMask);
-    return 0;
-}
-
-// The request a pager or a title bar's button sends: remove both maximised states.
-int restore(unsigned long window) {
-    const XConnection x;
-    if (!x.get())
-        return 1;
-    constexpr long Remove = 0;
-    constexpr long FromApplication = 1;
-    x.sendMessage(window, "_NET_WM_STATE",
-                  {Remove, x.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                   x.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), FromApplication},
-                  DefaultRootWindow(x.get()), SubstructureRedirectMask | SubstructureNotifyMask);
-    return 0;
-}
-
-// Prints the window's outer size: its own size plus the frame the window manager reports around
-// it (left, right, top, bottom in _NET_FRAME_EXTENTS).
-int outerSize(unsigned long window) {
-    const XConnection x;
-    Display* const display = x.get();
-    if (!display)
-        return 1;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) {
-        std::cerr << "no window " << window << '\n';
-        return 1;
-    }
-    long extents[4] = {0, 0, 0, 0};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32 && count == 4)
-        for (int i = 0; i < 4; ++i)
-            extents[i] = reinterpret_cast<const long*>(data)[i];
-    if (data != nullptr)
-        XFree(data);
-    std::cout << attributes.width + extents[0] + extents[1] << ' '
-              << attributes.height + extents[2] + extents[3] << '\n';
-    return 0;
-}
-
 // Prints where the named component lies in the client area at `ratio` device pixels per layout
 // unit, in device pixels: the layout's rectangle scaled, its edges rounded to whole pixels.
 int where(const char* name, double ratio) {
@@ -253,9 +153,7 @@ int where(const char* name, double ratio) {
 }
 
 int usage() {
-    std::cerr << "usage: e2e_tool "
-                 "info-page|reset-frame|same|find-run-frame|close-request|restore|outer-size|"
-                 "where ...\n";
+    std::cerr << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|where ...\n";
     return 2;
 }
 
@@ -296,12 +194,6 @@ int main(int argc, char** argv) {
         }
         return findRunFrame(view, argv[3], argv[4], argv[5], argv[6], std::atol(argv[7]));
     }
-    if (command == "close-request" && argc == 3)
-        return closeRequest(std::strtoul(argv[2], nullptr, 0));
-    if (command == "restore" && argc == 3)
-        return restore(std::strtoul(argv[2], nullptr, 0));
-    if (command == "outer-size" && argc == 3)
-        return outerSize(std::strtoul(argv[2], nullptr, 0));
     if (command == "where" && (argc == 3 || argc == 4))
         return where(argv[2], argc == 4 ? std::atof(argv[3]) : 1.0);
     return usage();

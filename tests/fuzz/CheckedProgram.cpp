@@ -125,11 +125,19 @@ void checkState() {
     checkDateFields();
 }
 
+// The wall clock [ms since 1970, UTC], which a driver outside compares its own times with.
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // The watch's state, for the program's whole life.
 std::int64_t Checks = 0;
 bool Started = false;        // the start-up Reset has written the readouts
 bool Closed = false;         // the window has had its close event
 std::int64_t ClosedAtMs = 0; // when [ms since 1970, UTC]
+std::int64_t InputAtMs = 0;  // the last key, button or wheel event taken [ms since 1970, UTC]
 const char* StatusPath = nullptr;
 
 // One line, replaced as a whole (written aside, then renamed), so that a reader never sees half.
@@ -144,7 +152,7 @@ void writeStatus() {
             << " speed=" << (Form1 ? Form1->ScrollBar1->value() : 0)
             << " paused=" << static_cast<int>(Paused) << " stopped=" << static_cast<int>(Stopped)
             << " simtime=" << static_cast<double>(SimTime) << " closed=" << static_cast<int>(Closed)
-            << " closed_at=" << ClosedAtMs << '\n';
+            << " closed_at=" << ClosedAtMs << " input_at=" << InputAtMs << '\n';
     }
     std::rename(aside.c_str(), path.c_str());
 }
@@ -160,10 +168,35 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close && !Closed) {
             Closed = true;
-            ClosedAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+            ClosedAtMs = nowMs();
             writeStatus();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Notes when the program last took input. Input that was already waiting when the window was
+// closed is still handled before the run in progress returns (each pass lets all pending events
+// run), and some of it is slow (a key in a field holding 32767 characters of mixed scripts lays
+// the whole text out again): a driver holds the program to ending soon after the later of the
+// close and the last input.
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            InputAtMs = nowMs();
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -179,6 +212,7 @@ void watchState() {
             return;
         Started = true;
         Form1->installEventFilter(new CloseWatch(Form1));
+        QCoreApplication::instance()->installEventFilter(new InputWatch(Form1));
         writeStatus();
     }
     checkState();

@@ -1,0 +1,26 @@
+"""Velkara's real-window driver: the program on a desktop of the test's own (Xvfb, Xvfb with
+openbox, or weston on Wayland), its controls found and read by their German accessible names over
+AT-SPI, real X input through XTEST, screenshots checked against e2e_tool's pictures, and waits on
+state with time limits instead of pauses.
+
+  with Session("openbox", out_dir) as session:
+      app = session.launch([velkara])
+      app.oracle = Oracle(e2e_tool, out_dir)
+      app.wait_for_window()
+      app.click("Simulation")
+      app.wait_for_readouts(("26", "9", "2022", " Stunden:  23"))
+
+Modules: session (desktops and processes), program (the program's window and controls),
+accessible (AT-SPI), xwindow (X: windows, properties, XTEST, screenshots), oracle (e2e_tool),
+images (PPM/PNG), waits (wait_until and friends), processes (process groups).
+"""
+
+from .images import Image, read_png, read_ppm
+from .oracle import Oracle
+from .program import Program, Readouts
+from .session import Kinds, Session, available
+from .waits import WaitTimeout, time_factor, wait_for_change, wait_for_value, wait_until
+
+__all__ = ["Image", "Kinds", "Oracle", "Program", "Readouts", "Session", "WaitTimeout",
+           "available", "read_png", "read_ppm", "time_factor", "wait_for_change",
+           "wait_for_value", "wait_until"]
