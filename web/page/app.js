@@ -618,9 +618,13 @@
   // --- Start-up ---
 
   async function main() {
-    const factory = globalThis.createVelkaraModule;
+    const factory = globalThis.createVelkaraCore;
     if (typeof factory !== 'function') throw new Error('the module is missing from the page');
-    M = await factory();
+    // The one-file page carries the wasm inside (velkaraWasmBinary); served from the build's
+    // folder, the loader fetches it.
+    const options = {};
+    if (globalThis.velkaraWasmBinary) options.wasmBinary = globalThis.velkaraWasmBinary;
+    M = await factory(options);
     M._vk_init();
     style = JSON.parse(text(M._vk_fonts_json()));
     layout = JSON.parse(text(M._vk_layout_json()));
