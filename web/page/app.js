@@ -3,6 +3,8 @@
 // from the module's layout table, forwards every command, and advances the run in slices between
 // the browser's own tasks, so that input is handled between them, as the desktop handles events
 // between steps.
+// Letters outside ASCII are written as escapes, so that the script reads the same whatever
+// character encoding a static server announces for the page.
 'use strict';
 
 (function () {
@@ -26,9 +28,9 @@
     Panel2: ['Steuerung'],
     Button1: ['Start', 'Startet die Simulation im Augenblick des Einschlags'],
     Button4: ['Weiter', 'Setzt die angehaltene Simulation fort'],
-    Button3: ['Pause', 'Hält die Simulation an'],
+    Button3: ['Pause', 'H\u00e4lt die Simulation an'],
     Button2: ['Ende', 'Beendet das Programm'],
-    Button5: ['Reset', 'Beendet den Lauf und setzt beide Monde an den Einschlagpunkt zurück'],
+    Button5: ['Reset', 'Beendet den Lauf und setzt beide Monde an den Einschlagpunkt zur\u00fcck'],
     Panel3: ['Bahnkurve'],
     RadioButton1: ['ja', 'Bahnkurven einblenden'],
     RadioButton2: ['nein', 'Bahnkurven ausblenden'],
@@ -48,21 +50,21 @@
     Edit1: ['Stunde', 'Stunde der simulierten Uhrzeit (UTC)'],
     Button7: ['Info', 'Zeigt die Infoseite'],
     Panel6: ['Info'],
-    Image5: ['Infoseite: „Crashtest“ mit einem Asteroiden',
+    Image5: ['Infoseite: \u201eCrashtest\u201c mit einem Asteroiden',
       'Am 26.09.2022 um 23:14 UTC schlug die Raumsonde Kelvor mit rund 21 000 km/h auf dem ' +
-      'Asteroiden Velkara ein, der den größeren Asteroiden Quorvath als eine Art Mond umkreist, ' +
+      'Asteroiden Velkara ein, der den gr\u00f6\u00dferen Asteroiden Quorvath als eine Art Mond umkreist, ' +
       'etwa 11 Millionen Kilometer von der Erde entfernt. Der Versuch sollte zeigen, wie weit ein ' +
-      'solcher Zusammenstoß die Bahn eines Asteroiden verändert, der der Erde gefährlich werden ' +
-      'könnte. Er hat Velkaras Umlaufdauer von 42 918 Sekunden, knapp 12 Stunden, um etwa ' +
-      '32 Minuten auf 40 998 Sekunden verkürzt, und aus der Kreisbahn mit dem Radius 1188,6 Meter ' +
-      'ist eine schwach elliptische Bahn mit der großen Halbachse 1170,6 Meter und der ' +
-      'Exzentrizität 0,01537 geworden. Die Simulation berechnet beide Bahnen: Der Abstand ist ' +
+      'solcher Zusammensto\u00df die Bahn eines Asteroiden ver\u00e4ndert, der der Erde gef\u00e4hrlich werden ' +
+      'k\u00f6nnte. Er hat Velkaras Umlaufdauer von 42 918 Sekunden, knapp 12 Stunden, um etwa ' +
+      '32 Minuten auf 40 998 Sekunden verk\u00fcrzt, und aus der Kreisbahn mit dem Radius 1188,6 Meter ' +
+      'ist eine schwach elliptische Bahn mit der gro\u00dfen Halbachse 1170,6 Meter und der ' +
+      'Exzentrizit\u00e4t 0,01537 geworden. Die Simulation berechnet beide Bahnen: Der Abstand ist ' +
       'r gleich (1 minus e Quadrat) mal a, geteilt durch (1 plus e mal Kosinus phi), und der ' +
-      'Winkel phi wächst mit der Rate 2 Pi durch T, mal (1 plus e mal Kosinus phi) zum Quadrat, ' +
+      'Winkel phi w\u00e4chst mit der Rate 2 Pi durch T, mal (1 plus e mal Kosinus phi) zum Quadrat, ' +
       'geteilt durch die dritte Potenz der Wurzel aus (1 minus e Quadrat). Quorvath: Masse ' +
       '5,392 mal 10 hoch 11 Kilogramm, Durchmesser rund 780 Meter; Velkara: Masse 5 mal 10 hoch 9 ' +
       'Kilogramm, Durchmesser rund 164 Meter; Kelvor: Masse 570 Kilogramm.'],
-    Button6: ['Simulation', 'Schließt die Infoseite und zeigt die Simulation'],
+    Button6: ['Simulation', 'Schlie\u00dft die Infoseite und zeigt die Simulation'],
   };
 
   // Labels that name a field or the speed bar below them.
@@ -85,7 +87,7 @@
     text += tilted ? 'die Bahnebene seines Mondes Velkara um 78 Grad gekippt. '
       : 'senkrecht von oben auf die Bahnebene seines Mondes Velkara gesehen. ';
     text += curvesShown ? 'Bahnkurven eingeblendet: blau die Kreisbahn vor dem Einschlag, rot die ' +
-      'kürzere, schwach elliptische Bahn danach. ' : 'Bahnkurven ausgeblendet. ';
+      'k\u00fcrzere, schwach elliptische Bahn danach. ' : 'Bahnkurven ausgeblendet. ';
     if (pre && post) {
       text += 'Velkara erscheint zweimal: als blauer Ring auf der Bahn vor dem Einschlag am ' +
         '26.9.2022 und als roter Ring auf der Bahn danach.';

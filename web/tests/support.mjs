@@ -1,0 +1,133 @@
+// What the browser tests share: the page under test, Debian's Chromium driven by playwright-core,
+// a static server on the loopback address, and a record of everything the page says or asks for.
+
+import { readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const repoDir = resolve(webDir, '..');
+
+// The one-file page, from VELKARA_WEB_PAGE or the web build's usual place.
+export const pagePath = resolve(repoDir, process.env.VELKARA_WEB_PAGE || 'build/web/velkara.html');
+export const pageUrl = pathToFileURL(pagePath).href;
+
+export function pageExists() {
+  try {
+    return statSync(pagePath).isFile();
+  } catch {
+    return false;
+  }
+}
+
+// Skips a whole file when the page has not been built.
+export const skipWithoutPage = pageExists() ? false : `no page at ${pagePath} (scripts/web --build)`;
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: process.env.VELKARA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    // CI runs as root, where Chromium's sandbox cannot start.
+    chromiumSandbox: false,
+  });
+}
+
+// Serves the page, and nothing else, on 127.0.0.1 at a free port. Every request is recorded.
+export async function servePage() {
+  const body = readFileSync(pagePath);
+  const requests = [];
+  const server = createServer((request, response) => {
+    requests.push(request.url);
+    if (request.url === '/' || request.url === '/velkara.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html', 'Content-Length': body.length });
+      response.end(body);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/velkara.html`,
+    requests,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+// Opens the page in a fresh context and waits until the window is built. Records console errors,
+// uncaught exceptions and every request the page makes.
+export async function openPage(browser, { url = pageUrl, context: contextOptions = {} } = {}) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    ...contextOptions,
+  });
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
+  page.on('request', (request) => requests.push(request.url()));
+  await page.goto(url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
+  const ready = await page.evaluate(() => document.documentElement.dataset.ready);
+  if (ready !== 'true') throw new Error(`the page did not start: ${problems.join('; ')}`);
+  return { context, page, problems, requests };
+}
+
+// The committed digest of a run: velkara_run_digest <steps> <speed> <tilted>.
+export function committedDigest(speed, tilted) {
+  return readFileSync(
+    resolve(repoDir, `tests/results/steps1000000-speed${speed}-tilted${tilted ? 1 : 0}.txt`),
+    'utf8');
+}
+
+// The lines of a digest that belong to the first `steps` steps (R and F lines carry their step).
+export function digestUpTo(digest, steps) {
+  return digest.split('\n').filter((line) => {
+    const match = /^[RF] (\d+) /.exec(line);
+    return match && Number(match[1]) <= steps;
+  });
+}
+
+// What the four fields show at step `steps` of that run: the last readout line at or before it,
+// "R <step> <day>.<month>.<year><hour text>", as [day, month, year, hour text].
+export function readoutsAt(digest, steps) {
+  const lines = digestUpTo(digest, steps).filter((line) => line.startsWith('R '));
+  const last = lines[lines.length - 1];
+  const match = /^R \d+ (\d+)\.(\d+)\.(\d+)( Stunden:.*)$/.exec(last);
+  return [match[1], match[2], match[3], match[4]];
+}
+
+// The digest line of the composition at step `steps` (a multiple of 500).
+export function frameLineAt(digest, steps) {
+  return digest.split('\n').find((line) => line.startsWith(`F ${steps} `));
+}
+
+// FNV-1a 64 of the view's canvas as the digest hashes a frame: per pixel the bytes of the word
+// 0xFFRRGGBB from the lowest up (blue, green, red, 255). Runs in the page; 16 hex digits.
+export async function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('PaintBox1');
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    let hash = 0xcbf29ce484222325n;
+    const prime = 0x100000001b3n;
+    const mask = 0xffffffffffffffffn;
+    for (let i = 0; i < data.length; i += 4) {
+      for (const byte of [data[i + 2], data[i + 1], data[i], 0xff]) {
+        hash = ((hash ^ BigInt(byte)) * prime) & mask;
+      }
+    }
+    return hash.toString(16).padStart(16, '0');
+  });
+}
+
+export async function state(page) {
+  return page.evaluate(() => window.velkara.state());
+}
