@@ -639,7 +639,7 @@
     present();
     el.Button1.focus();
     document.getElementById('client').removeAttribute('aria-busy');
-    window.velkara = { runExactly, digestLines, state };
+    window.velkara = { runExactly, digestLines, state, layout: () => layout };
     document.documentElement.dataset.ready = 'true';
   }
 
