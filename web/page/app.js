@@ -291,7 +291,9 @@
     document.body.classList.add('ended');
     const notice = document.getElementById('ended');
     notice.hidden = false;
-    window.close();
+    // A browser closes a window by script only if a script opened it or it has shown nothing but
+    // this page; elsewhere it refuses, with a warning on the console.
+    if (window.opener || window.history.length <= 1) window.close();
   }
 
   function onInfo() {
@@ -318,17 +320,16 @@
   // A click on the track beside the thumb moves the speed by one unit towards the click, as the
   // desktop's bar does, instead of jumping there; the thumb itself is dragged as usual.
   const ThumbWidth = 17;
-  function onSpeedPointerDown(event) {
-    if (event.button !== 0) return;
+  // True (and the speed stepped) when `clientX` lies on the track beside the thumb.
+  function stepTowards(clientX) {
     const bar = el.ScrollBar1;
     const box = bar.getBoundingClientRect();
     const scale = box.width / bar.offsetWidth || 1;
-    const x = (event.clientX - box.left) / scale;
+    const x = (clientX - box.left) / scale;
     const min = Number(bar.min);
     const max = Number(bar.max);
     const thumbLeft = ((speed() - min) / (max - min)) * (bar.offsetWidth - ThumbWidth);
-    if (x >= thumbLeft && x < thumbLeft + ThumbWidth) return;
-    event.preventDefault();
+    if (x >= thumbLeft && x < thumbLeft + ThumbWidth) return false;
     const next = Math.min(max, Math.max(min, speed() + (x < thumbLeft ? -1 : 1)));
     if (next !== speed()) {
       bar.value = String(next);
@@ -336,6 +337,17 @@
       bar.dispatchEvent(new Event('change', { bubbles: true }));
     }
     bar.focus();
+    return true;
+  }
+
+  function onSpeedMouseDown(event) {
+    if (event.button === 0 && stepTowards(event.clientX)) event.preventDefault();
+  }
+
+  function onSpeedTouchStart(event) {
+    if (event.touches.length === 1 && stepTowards(event.touches[0].clientX)) {
+      event.preventDefault();
+    }
   }
 
   // --- Building the window ---
@@ -548,7 +560,8 @@
       'CheckBox1', 'CheckBox2']) {
       el[name].addEventListener('change', onOption);
     }
-    el.ScrollBar1.addEventListener('pointerdown', onSpeedPointerDown);
+    el.ScrollBar1.addEventListener('mousedown', onSpeedMouseDown);
+    el.ScrollBar1.addEventListener('touchstart', onSpeedTouchStart, { passive: false });
   }
 
   // --- Test hook ---

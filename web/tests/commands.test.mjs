@@ -178,9 +178,10 @@ const Rows = [
   ['vor dem 26.9.2022', ['Simulation'], Others, async ({ page }) => {
     assert.equal(await checked(page, 'CheckBox1'), false);
     assert.equal(await checked(page, 'CheckBox2'), true);
-    // The next composition leaves the blue marker out.
-    const s = await page.evaluate(() => window.velkara.runExactly(500));
-    const committed = frameLineAt(committedDigest(25, false), 500);
+    // The compositions leave the blue marker out (at step 20000 the two moons stand a pixel
+    // apart, so the red ring no longer hides all of the blue one).
+    const s = await page.evaluate(() => window.velkara.runExactly(20000));
+    const committed = frameLineAt(committedDigest(25, false), 20000);
     assert.notEqual(s.frameDigest.split(' ')[2], committed.split(' ')[2]);
   }],
   ['nach dem 26.9.2022', ['Simulation'], Others, async ({ page }) => {

@@ -55,7 +55,7 @@ describe('random input', { skip: skipWithoutPage }, () => {
   after(async () => browser?.close());
 
   test(`seed ${seed}, ${seconds} s`, { timeout: (seconds + 120) * 1000 }, async () => {
-    console.log(`# VELKARA_WEB_FUZZ_SEED=${seed}`);
+    console.log(`VELKARA_WEB_FUZZ_SEED=${seed}`);
     const random = generator(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const log = [];
@@ -122,7 +122,7 @@ describe('random input', { skip: skipWithoutPage }, () => {
         await context.close();
       }
     }
-    console.log(`# ${inputs} inputs on ${pages} pages`);
+    console.log(`${inputs} inputs on ${pages} pages`);
     assert.ok(inputs > 0);
   });
 });

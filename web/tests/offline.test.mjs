@@ -28,7 +28,7 @@ describe('one file, offline', { skip: skipWithoutPage }, () => {
 
   test('at most 1 MB', () => {
     const bytes = statSync(pagePath).size;
-    console.log(`# ${pagePath}: ${bytes} bytes`);
+    console.log(`${pagePath}: ${bytes} bytes`);
     assert.ok(bytes <= 1024 * 1024, `${bytes} bytes`);
   });
 
@@ -70,7 +70,7 @@ describe('one file, offline', { skip: skipWithoutPage }, () => {
       const policy = await page.evaluate(() =>
         document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
       assert.match(policy, /default-src 'none'/);
-      assert.doesNotMatch(policy, /unsafe-eval'/, 'no eval beyond WebAssembly');
+      assert.doesNotMatch(policy, /'unsafe-eval'/, 'no eval beyond WebAssembly');
       // What the policy must block, tried from inside the page: a script from a data: URL, an
       // image from the network, a fetch. Each is refused, and the page reports every refusal.
       const refused = await page.evaluate(async () => {

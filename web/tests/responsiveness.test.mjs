@@ -37,7 +37,7 @@ describe('responsiveness', { skip: skipWithoutPage }, () => {
       const to = await state(page);
       const longTasks = await page.evaluate(() => window.longTasks);
       const longest = longTasks.length ? Math.max(...longTasks) : 0;
-      console.log(`# ${to.stepCount - from.stepCount} steps in about 5 s; longest slice ` +
+      console.log(`${to.stepCount - from.stepCount} steps in about 5 s; longest slice ` +
         `${to.longestSliceMs.toFixed(1)} ms; long tasks: ${longTasks.length}` +
         (longTasks.length ? `, longest ${longest.toFixed(1)} ms` : ''));
       assert.ok(to.stepCount > from.stepCount + 10000, 'the run went on');
@@ -70,7 +70,7 @@ describe('responsiveness', { skip: skipWithoutPage }, () => {
       });
       await page.getByRole('button', { name: 'Pause' }).click();
       const { at, later, delay } = await page.evaluate(() => window.pauseSeen);
-      console.log(`# "Pause" taken ${delay.toFixed(1)} ms after the click arrived`);
+      console.log(`"Pause" taken ${delay.toFixed(1)} ms after the click arrived`);
       assert.equal(later, at, 'no step after "Pause"');
       assert.ok(delay < LongTaskMs, `taken after ${delay} ms`);
       assert.deepEqual(problems, []);

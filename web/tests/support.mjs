@@ -114,8 +114,14 @@ export function frameLineAt(digest, steps) {
 // 0xFFRRGGBB from the lowest up (blue, green, red, 255). Runs in the page; 16 hex digits.
 export async function canvasDigest(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('PaintBox1');
-    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    // Read from a copy, so that the view's own canvas is never read back.
+    const view = document.getElementById('PaintBox1');
+    const copy = document.createElement('canvas');
+    copy.width = view.width;
+    copy.height = view.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(view, 0, 0);
+    const { data } = context.getImageData(0, 0, copy.width, copy.height);
     let hash = 0xcbf29ce484222325n;
     const prime = 0x100000001b3n;
     const mask = 0xffffffffffffffffn;
