@@ -1,17 +1,31 @@
 // SoftExtended, the extended arithmetic of processors without an x87, held against the x87 itself:
 // built on x86 only, where both run side by side. Every operation the simulation uses must give
-// the x87's bits; sinCos, whose instruction is not correctly rounded, is measured: how often and by
-// how many units in the last place the model differs.
+// the x87's bits; exp and log must be correctly rounded; sinCos models an instruction whose last
+// bit is not correctly rounded (and differs between x86 makers), so only the distance is held:
+// at most one unit in the last place.
 
 #include "Extended.h"
+#include "OrbitModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <random>
+#include <sstream>
 
-#if VELKARA_HAVE_X87 && VELKARA_HAVE_SOFT_EXTENDED
+#if VELKARA_HAVE_X87
+
+extern "C" {
+// From GCC's libquadmath: the 113-bit reference for exp, log, sin and cos.
+__float128 expq(__float128);
+__float128 logq(__float128);
+__float128 sinq(__float128);
+__float128 cosq(__float128);
+__float128 fmaq(__float128, __float128, __float128);
+}
 
 namespace {
 
@@ -28,76 +42,238 @@ X87Bits bitsOf(long double x) {
     return b;
 }
 X87Bits bitsOf(SoftExtended x) {
-    // The Binary128 holds a value of the 64-bit grid, so the conversion to the x87 format is exact.
-    return bitsOf(static_cast<long double>(x));
+    return {x.significand(), x.signExponent()};
+}
+std::ostream& operator<<(std::ostream& out, const X87Bits& b) {
+    const auto flags = out.flags();
+    out << std::hex << b.signExponent << ':' << b.significand;
+    out.flags(flags);
+    return out;
+}
+// What a failure prints: the operands' bits.
+std::string describe(long double a, long double b) {
+    std::ostringstream out;
+    out << bitsOf(a) << " (" << static_cast<double>(a) << "), " << bitsOf(b) << " ("
+        << static_cast<double>(b) << ")";
+    return out.str();
 }
 
-// Distance of two finite x87 values of the same sign in units of the last place of the first.
+// Distance of two finite x87 values in units of the last place of the first.
 long double ulpsApart(long double a, long double b) {
     int exponent = 0;
     std::frexp(a, &exponent);
     return std::fabs(a - b) / std::ldexp(1.0L, exponent - 64);
 }
 
-// Operands that probe the rounding: random significands over a span of exponents, plus values next
-// to midpoints (a significand of 63 bits with 1 appended makes the 64-bit result of a sum or
-// product land on a tie often).
+std::uint64_t topBitSet(std::uint64_t bits) {
+    return bits | (std::uint64_t{1} << 63);
+}
+
+// Random operands that probe the rounding: full 64-bit significands over a span of exponents, few
+// significant bits (exact results and ties), values near the ends of the exponent range
+// (subnormal results, overflow), and signs of both kinds.
 class Operands {
 public:
+    explicit Operands(std::uint64_t seed) : generator_(seed) {}
+
     long double next() {
-        const std::uint64_t mantissa = generator_() | (std::uint64_t{1} << 63);
-        const int exponent = static_cast<int>(generator_() % 80) - 40;
-        long double x = std::ldexp(static_cast<long double>(mantissa), exponent - 63);
-        switch (generator_() % 4) {
-        case 0: // few significant bits: exact shortcuts and ties
-            x = std::ldexp(static_cast<long double>(mantissa >> 40), exponent - 23);
+        const std::uint64_t significand = topBitSet(generator_());
+        long double x = 0.0L;
+        switch (generator_() % 8) {
+        case 0: // few significant bits
+            x = std::ldexp(static_cast<long double>(significand >> (40 + generator_() % 20)),
+                           static_cast<int>(generator_() % 40) - 20);
             break;
-        case 1:
-            x = -x;
+        case 1: // near the bottom of the normal range: products and quotients turn subnormal
+            x = std::ldexp(static_cast<long double>(significand),
+                           -16382 - 63 + static_cast<int>(generator_() % 64) - 20);
             break;
-        default:
+        case 2: // near the top: products overflow
+            x = std::ldexp(static_cast<long double>(significand),
+                           16383 - 63 - static_cast<int>(generator_() % 64));
+            break;
+        default: // ordinary values around the run's sizes
+            x = std::ldexp(static_cast<long double>(significand),
+                           static_cast<int>(generator_() % 80) - 40 - 63);
             break;
         }
-        return x;
+        return generator_() % 2 == 0 ? x : -x;
     }
+    std::uint64_t bits() { return generator_(); }
 
 private:
-    std::mt19937_64 generator_{20220926};
+    std::mt19937_64 generator_;
+};
+
+// One binary operation on both types: (name, x87, soft).
+struct BinaryOperation {
+    const char* name;
+    long double (*x87)(long double, long double);
+    SoftExtended (*soft)(SoftExtended, SoftExtended);
+};
+const BinaryOperation BinaryOperations[] = {
+    {"+", [](long double a, long double b) { return a + b; },
+     [](SoftExtended a, SoftExtended b) { return a + b; }},
+    {"-", [](long double a, long double b) { return a - b; },
+     [](SoftExtended a, SoftExtended b) { return a - b; }},
+    {"*", [](long double a, long double b) { return a * b; },
+     [](SoftExtended a, SoftExtended b) { return a * b; }},
+    {"/", [](long double a, long double b) { return a / b; },
+     [](SoftExtended a, SoftExtended b) { return a / b; }},
 };
 
 TEST(SoftExtendedTest, ArithmeticIsTheX87sBitForBit) {
-    Operands operands;
-    long mismatches = 0;
-    for (int i = 0; i < 400000; ++i) {
-        const long double a = operands.next();
-        const long double b = operands.next();
-        const SoftExtended sa(a);
-        const SoftExtended sb(b);
-        mismatches += bitsOf(a + b) != bitsOf(sa + sb);
-        mismatches += bitsOf(a - b) != bitsOf(sa - sb);
-        mismatches += bitsOf(a * b) != bitsOf(sa * sb);
-        mismatches += bitsOf(a / b) != bitsOf(sa / sb);
-        mismatches += bitsOf(std::sqrt(std::fabs(a))) != bitsOf(extSqrt(extFabs(sa)));
-        // Sums of terms far apart in size, and of terms that cancel.
-        const long double c = std::ldexp(a, -60);
-        mismatches += bitsOf(b + c) != bitsOf(sb + SoftExtended(c));
-        const long double d = std::nextafter(a, 0.0L);
-        mismatches += bitsOf(d - a) != bitsOf(SoftExtended(d) - sa);
-        ASSERT_EQ(mismatches, 0) << "operands " << static_cast<double>(a) << ", "
-                                 << static_cast<double>(b) << " (iteration " << i << ")";
+    for (const BinaryOperation& operation : BinaryOperations) {
+        Operands operands(20220926);
+        for (int i = 0; i < 2'000'000; ++i) {
+            const long double a = operands.next();
+            const long double b = operands.next();
+            ASSERT_EQ(bitsOf(operation.x87(a, b)),
+                      bitsOf(operation.soft(SoftExtended(a), SoftExtended(b))))
+                << describe(a, b) << " with " << operation.name;
+        }
+    }
+    Operands operands(1);
+    for (int i = 0; i < 2'000'000; ++i) {
+        const long double a = std::fabs(operands.next());
+        ASSERT_EQ(bitsOf(std::sqrt(a)), bitsOf(extSqrt(SoftExtended(a)))) << describe(a, 0);
     }
 }
 
-// Conversions to double round once, as the x87's store does; those from double are exact.
-TEST(SoftExtendedTest, ConversionsAreTheX87s) {
-    Operands operands;
-    for (int i = 0; i < 100000; ++i) {
-        const long double a = operands.next();
-        ASSERT_EQ(static_cast<double>(a), static_cast<double>(SoftExtended(a)));
-        const double d = static_cast<double>(a);
-        ASSERT_EQ(bitsOf(static_cast<long double>(d)), bitsOf(SoftExtended(d)));
-        ASSERT_EQ(std::llrint(a * 1e6L), extLlrint(SoftExtended(a) * SoftExtended(1e6L)));
+// Exact results halfway between two neighbours of the 64-bit grid, built on purpose (random
+// operands hit them rarely): a + b with b half a unit of a times an odd number, and products of
+// two odd 33-bit integers of 65 bits. The nearest value on either side is wrong there.
+TEST(SoftExtendedTest, TiesGoToEvenAsOnTheX87) {
+    Operands operands(7);
+    long ties = 0;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const std::uint64_t significand = topBitSet(operands.bits());
+        const int exponent = static_cast<int>(operands.bits() % 200) - 100;
+        const long double a = std::ldexp(static_cast<long double>(significand), exponent);
+        const auto odd = static_cast<long double>(2 * (operands.bits() % 8) + 1);
+        for (const long double b :
+             {std::ldexp(odd, exponent - 1), -std::ldexp(odd, exponent - 1)}) {
+            const long double sum = a + b;
+            // Inexact here means halfway: the exact sum has one bit more than the grid.
+            ties += static_cast<__float128>(a) + static_cast<__float128>(b) != sum;
+            ASSERT_EQ(bitsOf(sum), bitsOf(SoftExtended(a) + SoftExtended(b))) << describe(a, b);
+            ASSERT_EQ(bitsOf(b - a), bitsOf(SoftExtended(b) - SoftExtended(a))) << describe(b, a);
+        }
+        const std::uint64_t x = (operands.bits() >> 31) | (std::uint64_t{1} << 32) | 1;
+        const std::uint64_t y = (operands.bits() >> 31) | (std::uint64_t{1} << 31) | 1;
+        const long double p = std::ldexp(static_cast<long double>(x), exponent);
+        const long double q = -std::ldexp(static_cast<long double>(y), -exponent);
+        ASSERT_EQ(bitsOf(p * q), bitsOf(SoftExtended(p) * SoftExtended(q))) << describe(p, q);
     }
+    // The construction is only worth its name if the sums are mostly not representable.
+    EXPECT_GT(ties, 100'000);
+}
+
+// Zeros, infinities, the subnormal boundary and cancellation: the edges of each operation.
+TEST(SoftExtendedTest, EdgeValuesAreTheX87s) {
+    const long double smallest = std::numeric_limits<long double>::denorm_min();
+    const long double smallestNormal = std::numeric_limits<long double>::min();
+    const long double largest = std::numeric_limits<long double>::max();
+    const long double infinity = std::numeric_limits<long double>::infinity();
+    const long double values[] = {0.0L,
+                                  -0.0L,
+                                  1.0L,
+                                  -1.0L,
+                                  smallest,
+                                  -smallest,
+                                  smallestNormal,
+                                  smallestNormal - smallest,
+                                  std::nextafter(smallestNormal, 1.0L),
+                                  0.5L * smallestNormal + smallest,
+                                  largest,
+                                  -largest,
+                                  std::nextafter(1.0L, 2.0L),
+                                  std::nextafter(1.0L, 0.0L),
+                                  infinity,
+                                  -infinity,
+                                  3.0L,
+                                  0x1p-8000L,
+                                  0x1p8000L};
+    for (const long double a : values)
+        for (const long double b : values)
+            for (const BinaryOperation& operation : BinaryOperations) {
+                const long double x87 = operation.x87(a, b);
+                const SoftExtended soft = operation.soft(SoftExtended(a), SoftExtended(b));
+                if (std::isnan(x87))
+                    EXPECT_NE(soft, soft) << describe(a, b) << " with " << operation.name;
+                else
+                    EXPECT_EQ(bitsOf(x87), bitsOf(soft))
+                        << describe(a, b) << " with " << operation.name;
+            }
+    for (const long double a : values) {
+        if (a < 0)
+            EXPECT_NE(extSqrt(SoftExtended(a)), extSqrt(SoftExtended(a))) << describe(a, 0);
+        else
+            EXPECT_EQ(bitsOf(std::sqrt(a)), bitsOf(extSqrt(SoftExtended(a)))) << describe(a, 0);
+        EXPECT_EQ(a < 0, SoftExtended(a) < 0);
+        EXPECT_EQ(a == 0, SoftExtended(a) == 0);
+    }
+}
+
+// Comparisons order as numbers, whatever the sign and exponent.
+TEST(SoftExtendedTest, ComparisonsAreTheX87s) {
+    Operands operands(3);
+    for (int i = 0; i < 200'000; ++i) {
+        const long double a = operands.next();
+        const long double b = i % 3 == 0 ? -a : (i % 3 == 1 ? a : operands.next());
+        const SoftExtended sa(a);
+        const SoftExtended sb(b);
+        ASSERT_EQ(a < b, sa < sb) << describe(a, b);
+        ASSERT_EQ(a == b, sa == sb) << describe(a, b);
+        ASSERT_EQ(a >= b, sa >= sb) << describe(a, b);
+    }
+}
+
+// Conversions: to double and float rounded once, as the x87's store does; from double and
+// integers exact; to integers cut towards zero, rounded to even (lrint) or up (ceil).
+TEST(SoftExtendedTest, ConversionsAreTheX87s) {
+    Operands operands(5);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const long double a = operands.next();
+        const SoftExtended sa(a);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(a)),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(sa)))
+            << describe(a, 0);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(a)),
+                  std::bit_cast<std::uint32_t>(static_cast<float>(sa)))
+            << describe(a, 0);
+        ASSERT_EQ(bitsOf(a), bitsOf(static_cast<long double>(sa)));
+        const double d = static_cast<double>(a);
+        ASSERT_EQ(bitsOf(static_cast<long double>(d)), bitsOf(SoftExtended(d))) << describe(a, 0);
+        const auto n = static_cast<std::int64_t>(operands.bits()) >> (operands.bits() % 64);
+        ASSERT_EQ(bitsOf(static_cast<long double>(n)), bitsOf(SoftExtended(n))) << n;
+        // Integers from values of moderate size, with fractions and exact halves.
+        const long double m = std::ldexp(a, -std::max(0, std::ilogb(a) - 40));
+        ASSERT_EQ(std::llrint(m), extLlrint(SoftExtended(m))) << describe(m, 0);
+        ASSERT_EQ(static_cast<long long>(m), static_cast<long long>(SoftExtended(m)))
+            << describe(m, 0);
+        ASSERT_EQ(bitsOf(std::ceil(m)), bitsOf(extCeil(SoftExtended(m)))) << describe(m, 0);
+        const long double h = std::ldexp(static_cast<long double>(n >> 20), -1);
+        ASSERT_EQ(std::llrint(h), extLlrint(SoftExtended(h))) << describe(h, 0);
+    }
+}
+
+// The program's constants, written as long double literals, are the x87's values also where the
+// compiler reads them to 113 bits first (checked on SoftExtended's constant-expression path).
+TEST(SoftExtendedTest, ConstantsAreTheX87s) {
+    constexpr SoftExtended pi = 3.141592653589793238462643383279502884L;
+    constexpr SoftExtended third = 1.0L / 3.0L;
+    constexpr SoftExtended step = 0.004L;
+    constexpr SoftExtended epoch = 59848.96806L;
+    constexpr SoftExtended radicand = 1679093271.5370941183L;
+    EXPECT_EQ(bitsOf(Pi), bitsOf(pi));
+    EXPECT_EQ(bitsOf(1.0L / 3.0L), bitsOf(third));
+    EXPECT_EQ(bitsOf(0.004L), bitsOf(step));
+    EXPECT_EQ(bitsOf(59848.96806L), bitsOf(epoch));
+    EXPECT_EQ(bitsOf(1679093271.5370941183L), bitsOf(radicand));
+    constexpr SoftExtended tiny = 0x1p-16440L;
+    EXPECT_EQ(bitsOf(0x1p-16440L), bitsOf(tiny));
+    EXPECT_EQ(bitsOf(static_cast<long double>(tiny)), bitsOf(0x1p-16440L));
 }
 
 // The step sums of a run, the clock's hour and the orbit step, as the program forms them, over
@@ -124,60 +300,167 @@ TEST(SoftExtendedTest, RunSumsAreTheX87s) {
     }
 }
 
-// exp and log where the program uses them: the cube roots of the set-up.
-TEST(SoftExtendedTest, CubeRootsOfTheSetUpAreTheX87s) {
-    for (const long double radicand : {1679093271.5370941183L, 1603976558.7044546498L}) {
-        const long double exponent = 1.0L / 3.0L;
-        const long double x87 = std::exp(exponent * std::log(radicand));
-        const SoftExtended soft = extExp(SoftExtended(exponent) * extLog(SoftExtended(radicand)));
-        EXPECT_EQ(bitsOf(x87), bitsOf(soft)) << static_cast<double>(radicand);
+// The 64-bit rounding of a 113-bit reference, or nothing where the reference lies too near a
+// midpoint of the 64-bit grid to decide (within 2^-100 of its size).
+std::optional<long double> roundedReference(__float128 reference) {
+    const auto bits = std::bit_cast<unsigned __int128>(reference);
+    const auto dropped =
+        static_cast<std::uint64_t>(bits & ((static_cast<unsigned __int128>(1) << 49) - 1));
+    const std::uint64_t half = std::uint64_t{1} << 48;
+    if (dropped > half - 8192 && dropped < half + 8192)
+        return std::nullopt;
+    return static_cast<long double>(reference); // rounds to nearest once
+}
+
+// exp and log against the 113-bit library: equal wherever that decides the rounding, over the
+// arguments exp and log can take, and at the set-up's arguments equal to glibc's x87 expl and
+// logl, with which the committed results were made.
+TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
+    Operands operands(11);
+    long undecided = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        const std::uint64_t significand = topBitSet(operands.bits());
+        // log: positive values of any size, and values near 1, where log is small.
+        const long double x = i % 4 == 0
+                                  ? 1.0L + std::ldexp(static_cast<long double>(significand),
+                                                      -63 - static_cast<int>(operands.bits() % 60))
+                                  : std::ldexp(static_cast<long double>(significand),
+                                               static_cast<int>(operands.bits() % 32000) - 16000);
+        const std::optional<long double> log = roundedReference(logq(static_cast<__float128>(x)));
+        if (log) {
+            ASSERT_EQ(bitsOf(*log), bitsOf(extLog(SoftExtended(x)))) << describe(x, 0);
+        }
+        // exp: arguments up to the ends of the range (subnormal results included), and small ones.
+        const long double y =
+            std::ldexp(static_cast<long double>(significand) * (operands.bits() % 2 ? 1 : -1),
+                       -63 + static_cast<int>(operands.bits() % 80) - 66) *
+            (i % 2 == 0 ? 1.0L : 0x1p-50L);
+        const long double big = std::ldexp(static_cast<long double>(significand), -63 + 13) *
+                                (operands.bits() % 2 ? 1 : -1) * 0.69L;
+        for (const long double argument : {y, big}) {
+            const std::optional<long double> exp =
+                roundedReference(expq(static_cast<__float128>(argument)));
+            undecided += !exp;
+            if (exp) {
+                ASSERT_EQ(bitsOf(*exp), bitsOf(extExp(SoftExtended(argument))))
+                    << describe(argument, 0);
+            }
+        }
+        undecided += !log;
+    }
+    // Arguments just above 1 give logs that lie within 2^-120 of a midpoint (log(1 + d) = d - d^2/2
+    // + ...), which the reference cannot decide; they must stay few for the check to mean much.
+    EXPECT_LT(undecided, 1000);
+    for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
+        const long double log = std::log(radicand); // glibc's x87 logl
+        EXPECT_EQ(bitsOf(log), bitsOf(extLog(SoftExtended(radicand))));
+        EXPECT_EQ(bitsOf(log), bitsOf(extLog(radicand)));
+        const long double product = CubeRootExponent * log;
+        const long double exp = std::exp(product); // glibc's x87 expl
+        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(SoftExtended(product))));
+        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(product)));
+    }
+    EXPECT_EQ(bitsOf(1.0L), bitsOf(extExp(SoftExtended(0))));
+    EXPECT_EQ(bitsOf(0.0L), bitsOf(extLog(SoftExtended(1))));
+    EXPECT_EQ(bitsOf(std::log(2.0L)), bitsOf(extLog(SoftExtended(2))));
+}
+
+// The reference of the model: the remainder of x by the instruction's pi/2, formed exactly, its
+// sine and cosine to 113 bits, and the quadrant.
+struct ReferenceSinCos {
+    std::optional<long double> sin;
+    std::optional<long double> cos;
+};
+ReferenceSinCos referenceSinCos(long double x) {
+    // 0x3.243F6A8885A308D3 / 2: 66 bits, more than a long double literal holds.
+    const __float128 halfPi =
+        static_cast<__float128>((static_cast<unsigned __int128>(3) << 64) | 0x243F6A8885A308D3u) /
+        static_cast<__float128>(static_cast<unsigned __int128>(1) << 65);
+    const __float128 w = x;
+    // k to nearest from the 113-bit quotient: exact enough for any k below 2^63.
+    const __float128 quotient = w / halfPi;
+    const long long k = std::fabs(x) < 0.785398163397448309615660845819875721L
+                            ? 0
+                            : static_cast<long long>(quotient + (quotient < 0 ? -0.5 : 0.5));
+    const __float128 r = fmaq(-static_cast<__float128>(k), halfPi, w);
+    const std::optional<long double> s = roundedReference(sinq(r));
+    const std::optional<long double> c = roundedReference(cosq(r));
+    const auto negated = [](std::optional<long double> v) { return v ? std::optional(-*v) : v; };
+    switch (k & 3) {
+    case 0:
+        return {s, c};
+    case 1:
+        return {c, negated(s)};
+    case 2:
+        return {negated(s), negated(c)};
+    default:
+        return {negated(c), s};
     }
 }
 
-// fsincos against the model, over the angles a run visits (about -pi to 1e5 rad) and a few
-// revolutions about zero: the model may miss the instruction by one unit in the last place where
-// the instruction's own rounding is off; the test bounds how often and by how much, and prints it.
-TEST(SoftExtendedTest, SinCosMissesTheInstructionByAtMostOneUlpRarely) {
-    std::mt19937_64 generator(42);
-    std::uniform_real_distribution<double> angle(-Pi, 1e5);
-    long sinMisses = 0;
-    long cosMisses = 0;
-    long double worst = 0.0L;
-    long double worstAt = 0.0L;
-    const int samples = 200000;
-    for (int i = 0; i < samples; ++i) {
-        const long double x =
-            (i % 2 == 0 ? static_cast<long double>(angle(generator))
-                        : std::ldexp(static_cast<long double>(generator() >> 1), -60)) +
-            std::ldexp(static_cast<long double>(generator() % 4096), -70);
-        const SinCos hardware = sinCos(x);
+// Angles a run visits (about -pi to 1e5 rad), small ones, and large ones up to the instruction's
+// limit of 2^63.
+long double angle(Operands& operands, int i) {
+    const std::uint64_t significand = topBitSet(operands.bits());
+    switch (i % 4) {
+    case 0:
+        return -Pi + std::ldexp(static_cast<long double>(significand), -63 + 17) * 0.76L;
+    case 1:
+        return std::ldexp(static_cast<long double>(significand),
+                          -63 - static_cast<int>(operands.bits() % 40));
+    case 2:
+        return -std::ldexp(static_cast<long double>(significand),
+                           -63 + static_cast<int>(operands.bits() % 63));
+    default:
+        return std::ldexp(static_cast<long double>(significand), -63 + 1);
+    }
+}
+
+// The model computes what it models: sine and cosine of the exact remainder, rounded once.
+TEST(SoftExtendedTest, SinCosModelIsTheRoundedSineAndCosineOfTheRemainder) {
+    Operands operands(42);
+    for (int i = 0; i < 200'000; ++i) {
+        const long double x = angle(operands, i);
+        const ReferenceSinCos reference = referenceSinCos(x);
         const SoftSinCos model = softSinCos(SoftExtended(x));
-        const long double softSin = static_cast<long double>(model.sin);
-        const long double softCos = static_cast<long double>(model.cos);
-        if (hardware.sin != softSin) {
-            ++sinMisses;
-            const long double ulps = ulpsApart(hardware.sin, softSin);
-            if (ulps > worst) {
-                worst = ulps;
-                worstAt = x;
-            }
+        if (reference.sin) {
+            ASSERT_EQ(bitsOf(*reference.sin), bitsOf(model.sin)) << describe(x, 0);
         }
-        if (hardware.cos != softCos) {
-            ++cosMisses;
-            const long double ulps = ulpsApart(hardware.cos, softCos);
-            if (ulps > worst) {
-                worst = ulps;
-                worstAt = x;
-            }
+        if (reference.cos) {
+            ASSERT_EQ(bitsOf(*reference.cos), bitsOf(model.cos)) << describe(x, 0);
         }
     }
-    std::printf("fsincos vs model over %d angles: sin differs at %ld, cos at %ld; largest "
-                "difference %.3Lf ulp at x = %.21Lg\n",
-                samples, sinMisses, cosMisses, worst, worstAt);
-    // Measured: about 1% of the angles per function, never more than 1 ulp (about 5e-20 near 1).
-    EXPECT_LE(worst, 1.0L);
-    EXPECT_LT(sinMisses, samples / 50);
-    EXPECT_LT(cosMisses, samples / 50);
+    for (const long double x : {0.0L, -0.0L, 0x1p-40L, -0x1p-33L, 0x1p-32L, 0x1.ffffffffp62L}) {
+        const ReferenceSinCos reference = referenceSinCos(x);
+        const SoftSinCos model = softSinCos(SoftExtended(x));
+        EXPECT_EQ(bitsOf(*reference.sin), bitsOf(model.sin)) << describe(x, 0);
+        EXPECT_EQ(bitsOf(*reference.cos), bitsOf(model.cos)) << describe(x, 0);
+    }
+    for (const long double x : {0x1p63L, -0x1p63L, std::numeric_limits<long double>::infinity()}) {
+        const SoftSinCos model = softSinCos(SoftExtended(x));
+        EXPECT_EQ(model.sin, 0);
+        EXPECT_EQ(model.cos, 0);
+    }
+}
+
+// fsincos against the model: never more than one unit in the last place apart. How often they
+// differ depends on the processor (the instruction's last bit differs between x86 makers), so only
+// the distance is held; the count is printed.
+TEST(SoftExtendedTest, SinCosIsWithinOneUlpOfTheInstruction) {
+    Operands operands(4242);
+    long misses = 0;
+    const int samples = 400'000;
+    for (int i = 0; i < samples; ++i) {
+        const long double x = angle(operands, i);
+        const SinCos hardware = sinCos(x);
+        const SoftSinCos model = softSinCos(SoftExtended(x));
+        const auto softSin = static_cast<long double>(model.sin);
+        const auto softCos = static_cast<long double>(model.cos);
+        misses += (hardware.sin != softSin) + (hardware.cos != softCos);
+        ASSERT_LE(ulpsApart(hardware.sin, softSin), 1.0L) << describe(x, 0);
+        ASSERT_LE(ulpsApart(hardware.cos, softCos), 1.0L) << describe(x, 0);
+    }
+    std::printf("fsincos and the model differ in %ld of %d values\n", misses, 2 * samples);
 }
 
 } // namespace
