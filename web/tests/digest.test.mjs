@@ -27,11 +27,14 @@ describe('digest in the browser', { skip: skipWithoutPage }, () => {
       const expected = committedDigest(speed, tilted);
       const lines = await opened.page.evaluate(
         ([s, t, n]) => window.velkara.digestLines(s, t, n), [speed, tilted, fullSteps]);
-      if (fullSteps === 1000000) {
-        assert.equal(lines, expected);
-      } else {
-        const got = lines.split('\n').filter((line) => /^[RF] /.test(line));
-        assert.deepEqual(got, digestUpTo(expected, fullSteps));
+      // The committed run's lines, or those of its first steps.
+      const want = fullSteps === 1000000 ? expected.split('\n') : digestUpTo(expected, fullSteps);
+      const got = fullSteps === 1000000 ? lines.split('\n')
+        : lines.split('\n').filter((line) => /^[RF] /.test(line));
+      const differs = want.findIndex((line, i) => got[i] !== line);
+      if (differs >= 0 || got.length !== want.length) {
+        const at = differs >= 0 ? differs : Math.min(got.length, want.length);
+        assert.fail(`line ${at + 1} of ${want.length}: "${got[at]}", committed "${want[at]}"`);
       }
       assert.deepEqual(opened.problems, []);
     });
