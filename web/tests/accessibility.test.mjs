@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, skipWithoutPage } from './support.mjs';
+import { launch, openPage } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -71,7 +71,7 @@ async function axe(page) {
   });
 }
 
-describe('accessibility', { skip: skipWithoutPage }, () => {
+describe('accessibility', () => {
   let browser;
   before(async () => {
     browser = await launch();

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasDigest, committedDigest, frameLineAt, launch, openPage, skipWithoutPage, state,
+  canvasDigest, committedDigest, frameLineAt, launch, openPage, state,
 } from './support.mjs';
 
 const ResetReadouts = ['26', '9', '2022', ' Stunden:  23'];
@@ -196,7 +196,7 @@ const Rows = [
   }],
 ];
 
-describe('commands', { skip: skipWithoutPage }, () => {
+describe('commands', () => {
   let browser;
   before(async () => {
     browser = await launch();
@@ -276,7 +276,7 @@ describe('commands', { skip: skipWithoutPage }, () => {
   });
 });
 
-describe('tab order', { skip: skipWithoutPage }, () => {
+describe('tab order', () => {
   let browser;
   before(async () => {
     browser = await launch();

@@ -6,14 +6,14 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   canvasDigest, committedDigest, digestUpTo, frameLineAt, launch, openPage, readoutsAt,
-  skipWithoutPage, state,
+  state,
 } from './support.mjs';
 
 // The whole committed run (10^6 steps) takes some seconds under Chromium; VELKARA_WEB_DIGEST_STEPS
 // shortens it to a prefix when a quicker run is wanted.
 const fullSteps = Number(process.env.VELKARA_WEB_DIGEST_STEPS || 1000000);
 
-describe('digest in the browser', { skip: skipWithoutPage }, () => {
+describe('digest in the browser', () => {
   let browser;
   let opened;
   before(async () => {
@@ -44,7 +44,7 @@ describe('digest in the browser', { skip: skipWithoutPage }, () => {
 // The page's own run: the options set through the controls, N steps through the test hook, then
 // the view's canvas and the four fields compared with the committed digest at step N. Steps that
 // are no multiple of 500 show the composition before them.
-describe('the page run', { skip: skipWithoutPage }, () => {
+describe('the page run', () => {
   let browser;
   before(async () => {
     browser = await launch();

@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, skipWithoutPage, state } from './support.mjs';
+import { launch, openPage, state } from './support.mjs';
 
 const seed = Number(process.env.VELKARA_WEB_FUZZ_SEED || Math.floor(Math.random() * 2 ** 31));
 const seconds = Number(process.env.VELKARA_WEB_FUZZ_SECONDS || 60);
@@ -47,7 +47,7 @@ async function checkInvariants(page, log) {
   return s;
 }
 
-describe('random input', { skip: skipWithoutPage }, () => {
+describe('random input', () => {
   let browser;
   before(async () => {
     browser = await launch();

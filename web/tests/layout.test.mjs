@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, skipWithoutPage } from './support.mjs';
+import { launch, openPage } from './support.mjs';
 
 // Each component's rectangle in the client area [CSS pixel] as the page shows it, and as the
 // table lays it out (parents' places added up).
@@ -32,7 +32,7 @@ async function places(page) {
   });
 }
 
-describe('layout', { skip: skipWithoutPage }, () => {
+describe('layout', () => {
   let browser;
   before(async () => {
     browser = await launch();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  launch, openPage, pagePath, pageUrl, servePage, skipWithoutPage, state,
+  launch, openPage, pagePath, pageUrl, servePage, state,
 } from './support.mjs';
 
 // Exercises the page a little: the window, a short run, the options, the info page again.
@@ -19,7 +19,7 @@ async function exercise(page) {
   await page.getByRole('button', { name: 'Info' }).click();
 }
 
-describe('one file, offline', { skip: skipWithoutPage }, () => {
+describe('one file, offline', () => {
   let browser;
   before(async () => {
     browser = await launch();

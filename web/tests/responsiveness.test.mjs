@@ -4,11 +4,11 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, skipWithoutPage, state } from './support.mjs';
+import { launch, openPage, state } from './support.mjs';
 
 const LongTaskMs = 50;
 
-describe('responsiveness', { skip: skipWithoutPage }, () => {
+describe('responsiveness', () => {
   let browser;
   before(async () => {
     browser = await launch();

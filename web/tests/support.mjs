@@ -22,10 +22,8 @@ export function pageExists() {
   }
 }
 
-// Skips a whole file when the page has not been built.
-export const skipWithoutPage = pageExists() ? false : `no page at ${pagePath} (scripts/web --build)`;
-
 export async function launch() {
+  if (!pageExists()) throw new Error(`no page at ${pagePath}: build it first (scripts/web --build)`);
   return chromium.launch({
     executablePath: process.env.VELKARA_CHROMIUM || '/usr/bin/chromium',
     headless: true,
