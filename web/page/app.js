@@ -180,8 +180,8 @@
 
   // --- The run loop ---
 
-  // One slice: steps until SliceMs have passed, each call stopping at a composition so that it is
-  // presented, then the readouts. Commands run between slices.
+  // One slice: steps until SliceMs have passed (each call stops at a composition), then the last
+  // composition presented and the readouts written. Commands run between slices.
   function slice() {
     sliceQueued = false;
     if (!canRun()) return;
@@ -195,9 +195,11 @@
       if (done === 0) break;
       stepped += done;
       adaptCall(done, now - callBegin);
-      presentIfNew();
       if (now >= deadline) break;
     }
+    // The browser shows the canvas as it stands when the task ends: of the compositions of one
+    // slice only the last can ever be seen, so it alone is copied to the canvas.
+    presentIfNew();
     if (stepped > 0) writeReadouts(true);
     longestSliceMs = Math.max(longestSliceMs, performance.now() - begin);
     schedule();
@@ -598,8 +600,8 @@
       const done = M._vk_run(Math.min(left, StepsPerFrame), speed());
       if (done === 0) break;
       left -= done;
-      presentIfNew();
     }
+    presentIfNew();
     writeReadouts(true);
     return state();
   }
