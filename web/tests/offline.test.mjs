@@ -52,9 +52,9 @@ describe('one file, offline', () => {
       try {
         await exercise(page);
         assert.deepEqual(requests.filter((url) => !url.startsWith('data:')), [server.url]);
-        // The browser asks for no icon or anything else of the server either.
-        assert.deepEqual(server.requests.filter((url) => url !== '/favicon.ico'),
-          ['/velkara.html']);
+        // The browser asks the server for nothing else either, not even an icon.
+        await page.waitForTimeout(500);
+        assert.deepEqual(server.requests, ['/velkara.html']);
         assert.deepEqual(problems, []);
       } finally {
         await context.close();
