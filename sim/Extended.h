@@ -30,17 +30,18 @@
 //   of pi/2 with the instruction's 66-bit pi, then sine and cosine of the remainder rounded once.
 //   The instruction's own last bit is not correctly rounded and differs between x86 makers, so
 //   the only promise is that the model and the instruction are at most one unit in the last place
-//   apart; they differ in about one value in a hundred.
+//   apart; they differ in a few values in a hundred (how many depends on the processor).
 //
-// Why the results agree nevertheless: a cosine feeds only q = cos(phi) * e + 1 (e = 0.0154) and
-// the radius. A last-bit difference of the cosine (about 5e-20) shrinks by e in cos * e and is
-// then rounded away in + 1 in nearly every case, and the rare one that survives moves q by one
-// unit, which the step phi + dphi, with dphi 1e-5 of phi, rounds away again. Measured over 10^6
-// steps at speed 25, the model's cosine differed from the x87's at about 28,000 steps, q at about
-// 280, and nothing reached an angle, a readout or a frame; sines reach only the pixel rounding,
-// 1e-17 pixels from a change. The committed results in tests/results/ (10^6 steps face-on at speed
-// 25 and tilted at speed 100, made on x86) are the contract: every build must print them byte for
-// byte (the digest tests compare them).
+// Why the results agree nevertheless: a cosine feeds only q = cos(phi) * e + 1 (e = 0.0154), the
+// radius and the projection. A last-bit difference of the cosine (about 5e-20) shrinks by e in
+// cos * e and is rounded away in + 1 in nearly every case; the rare one that survives moves q by
+// one unit, which the step phi + dphi, with dphi 1e-5 of phi, rounds away again. In a projection a
+// last-bit difference moves a marker by about 1e-17 pixel, which changes a pixel only where the
+// unrounded coordinate lies that close to a half. Measured over 10^6 steps at speed 25 on the
+// post-impact orbit, the model's cosine differed from the x87's at about 28,000 steps, q at about
+// 280, and no angle and no pixel differed. The committed results in tests/results/ (the run digest
+// of 10^6 steps face-on at speed 25 and tilted at speed 100, made on x86) are the contract: every
+// build's velkara_run_digest prints them byte for byte (the digest tests compare them).
 //
 // Call the functions below (extSqrt, extExp, ...) rather than those of <cmath>: they take both
 // types.
@@ -58,6 +59,12 @@
 #else
 #define VELKARA_HAVE_X87 0
 #endif
+
+// std::bit_cast, which the C++ library of some toolchains (emscripten 3.1) lacks.
+template <class To, class From>
+requires(sizeof(To) == sizeof(From)) constexpr To bitCast(const From& from) {
+    return __builtin_bit_cast(To, from);
+}
 
 // A float with the x87 extended format's values and arithmetic: 64 significant bits with an
 // explicit integer bit, exponent bias 16383, every operation rounded once to nearest, ties to even,
@@ -95,10 +102,10 @@ public:
     requires std::integral<T>
     explicit constexpr operator T() const { return static_cast<T>(truncated()); }
     explicit constexpr operator double() const {
-        return std::bit_cast<double>(toIeee<52, 11>(negative(), exponentField(), significand_));
+        return bitCast<double>(toIeee<52, 11>(negative(), exponentField(), significand_));
     }
     explicit constexpr operator float() const {
-        return std::bit_cast<float>(
+        return bitCast<float>(
             static_cast<std::uint32_t>(toIeee<23, 8>(negative(), exponentField(), significand_)));
     }
     explicit constexpr operator long double() const { return toLongDouble(); }
@@ -162,8 +169,9 @@ public:
             return fromBits(0, negative ? 0x8000 : 0);
         const Unpacked x = a.unpacked();
         const Unpacked y = b.unpacked();
+        // Two significands of [2^63, 2^64): the product lies in [2^126, 2^128).
         const Wide p = Wide{x.significand} * y.significand;
-        const int shift = countlZero(p);
+        const int shift = (p >> 127) != 0 ? 0 : 1;
         return pack(negative, x.exponent + y.exponent - Bias + 1 - shift, p << shift);
     }
 
@@ -373,7 +381,7 @@ private:
     }
 
     static constexpr SoftExtended fromDouble(double v) {
-        const auto bits = std::bit_cast<std::uint64_t>(v);
+        const auto bits = bitCast<std::uint64_t>(v);
         const bool negative = (bits >> 63) != 0;
         const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -428,7 +436,7 @@ private:
         }
         return pack(negative, exponent, Wide{static_cast<std::uint64_t>(v)} << 64);
 #elif __LDBL_MANT_DIG__ == 113
-        const auto bits = std::bit_cast<Wide>(v);
+        const auto bits = bitCast<Wide>(v);
         const bool negative = (bits >> 127) != 0;
         const int exponent = static_cast<int>((bits >> 112) & 0x7fff);
         const Wide fraction = bits & ((Wide{1} << 112) - 1);
@@ -465,19 +473,18 @@ private:
 #elif __LDBL_MANT_DIG__ == 113
         // Exact: 64 bits fit in 113, and the exponent ranges are the same.
         if (isNaN())
-            return std::bit_cast<long double>((Wide{0xffff8} << 108));
+            return bitCast<long double>((Wide{0xffff8} << 108));
         Wide bits = Wide{negative() ? 1u : 0u} << 127;
         if (isSpecial())
-            return std::bit_cast<long double>(bits | (Wide{0x7fff} << 112));
+            return bitCast<long double>(bits | (Wide{0x7fff} << 112));
         if (significand_ == 0)
-            return std::bit_cast<long double>(bits);
+            return bitCast<long double>(bits);
         const Unpacked x = unpacked();
         if (x.exponent >= 1)
-            return std::bit_cast<long double>(
-                bits | (Wide{static_cast<unsigned>(x.exponent)} << 112) |
-                ((Wide{x.significand} << 49) & ((Wide{1} << 112) - 1)));
+            return bitCast<long double>(bits | (Wide{static_cast<unsigned>(x.exponent)} << 112) |
+                                        ((Wide{x.significand} << 49) & ((Wide{1} << 112) - 1)));
         // Subnormal in both formats: the significand moved to the binary128's fraction bits.
-        return std::bit_cast<long double>(bits | (Wide{significand_} << 49));
+        return bitCast<long double>(bits | (Wide{significand_} << 49));
 #else
         return static_cast<long double>(static_cast<double>(*this));
 #endif

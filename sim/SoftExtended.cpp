@@ -285,8 +285,6 @@ SoftExtended extExp(SoftExtended y) {
 // first terms left out are below 2^-130 of the result).
 namespace {
 
-constexpr int Q = 126;
-
 constexpr Wide toQ126(const Fixed& x) {
     // 192 bits after the point to 126, rounded to nearest.
     const Wide w = (Wide{x.limb[3]} << 126) | (Wide{x.limb[2]} << 62) | (x.limb[1] >> 2);

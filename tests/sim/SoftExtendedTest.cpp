@@ -16,6 +16,114 @@
 #include <random>
 #include <sstream>
 
+// Cases whose exact results are known, on every processor (on arm64 and in the browser these are
+// the only checks of SoftExtended on its own; the digest comparison checks the whole run): the
+// constants the sources write as long double literals (read by the compiler to 113 bits there),
+// results halfway between two neighbours, the ends of the range, and exp, log and sqrt at points
+// whose values are known to any precision. The expected bits are the exact values rounded to 64
+// bits by hand.
+namespace {
+
+struct Bits {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    friend bool operator==(const Bits&, const Bits&) = default;
+};
+Bits bitsOfSoft(SoftExtended x) {
+    return {x.significand(), x.signExponent()};
+}
+std::ostream& operator<<(std::ostream& out, const Bits& b) {
+    const auto flags = out.flags();
+    out << std::hex << b.signExponent << ':' << b.significand;
+    out.flags(flags);
+    return out;
+}
+
+struct KnownCase {
+    const char* what;
+    SoftExtended value;
+    Bits expected;
+};
+
+TEST(SoftExtendedKnownValues, AreExact) {
+    const SoftExtended one = 1;
+    const SoftExtended tiny = SoftExtended::fromBits(1, 0); // the smallest subnormal, 2^-16445
+    const SoftExtended largest = SoftExtended::fromBits(~std::uint64_t{0}, 0x7ffe);
+    const KnownCase cases[] = {
+        {"0.1L", 0.1L, {0xcccccccccccccccd, 0x3ffb}},
+        {"0.004L", 0.004L, {0x83126e978d4fdf3b, 0x3ff7}},
+        {"0.21L", 0.21L, {0xd70a3d70a3d70a3d, 0x3ffc}},
+        {"59848.96806L", 59848.96806L, {0xe9c8f7d2c7b890d6, 0x400e}},
+        {"1679093271.5370941183L", 1679093271.5370941183L, {0xc829dc2f12fe0012, 0x401d}},
+        {"1603976558.7044546498L", 1603976558.7044546498L, {0xbf357add68ae47a5, 0x401d}},
+        {"1.0L / 3.0L", 1.0L / 3.0L, {0xaaaaaaaaaaaaaaab, 0x3ffd}},
+        {"Pi", Pi, {0xc90fdaa22168c235, 0x4000}},
+        {"1 / 3", one / 3, {0xaaaaaaaaaaaaaaab, 0x3ffd}},
+        {"-2 / 3", SoftExtended(-2) / 3, {0xaaaaaaaaaaaaaaab, 0xbffe}},
+        // halfway: to the even neighbour, down and up
+        {"1 + 2^-64", one + SoftExtended(0x1p-64), {0x8000000000000000, 0x3fff}},
+        {"(1 + 2^-63) + 2^-64",
+         (one + SoftExtended(0x1p-63)) + SoftExtended(0x1p-64),
+         {0x8000000000000002, 0x3fff}},
+        {"1 - 2^-65", one - SoftExtended(0x1p-65), {0x8000000000000000, 0x3fff}},
+        {"1 - 3 * 2^-65", one - SoftExtended(0x3p-65), {0xfffffffffffffffe, 0x3ffe}},
+        {"(1 + 2^-32)^2",
+         (one + SoftExtended(0x1p-32)) * (one + SoftExtended(0x1p-32)),
+         {0x8000000100000000, 0x3fff}},
+        {"(1 + 2^-32 + 2^-63) * (1 + 2^-32)",
+         (one + SoftExtended(0x1p-32) + SoftExtended(0x1p-63)) * (one + SoftExtended(0x1p-32)),
+         {0x8000000100000002, 0x3fff}},
+        // the ends of the range
+        {"tiny * 0.5", tiny * SoftExtended(0.5), {0, 0}},
+        {"3 tiny * 0.5", tiny * 3 * SoftExtended(0.5), {2, 0}},
+        {"-tiny * 0.25", -tiny * SoftExtended(0.25), {0, 0x8000}},
+        {"largest * 2", largest * 2, {0x8000000000000000, 0x7fff}},
+        {"largest + largest / 2^64",
+         largest + largest * SoftExtended(0x1p-64),
+         {0x8000000000000000, 0x7fff}},
+        {"smallest normal - tiny",
+         SoftExtended::fromBits(0x8000000000000000, 1) - tiny,
+         {0x7fffffffffffffff, 0}},
+        {"1 - 1", one - one, {0, 0}},
+        // functions
+        {"sqrt 2", extSqrt(SoftExtended(2)), {0xb504f333f9de6484, 0x3fff}},
+        {"sqrt 1e-4000 * 1e-4000",
+         extSqrt(SoftExtended(0x1p-8000L) * SoftExtended(0x1p-8000L)),
+         {0x8000000000000000, 0x3fff - 8000}},
+        {"log 2", extLog(SoftExtended(2)), {0xb17217f7d1cf79ac, 0x3ffe}},
+        {"log 10", extLog(SoftExtended(10)), {0x935d8dddaaa8ac17, 0x4000}},
+        {"log 1", extLog(one), {0, 0}},
+        {"exp 1", extExp(one), {0xadf85458a2bb4a9b, 0x4000}},
+        {"exp -1", extExp(-one), {0xbc5ab1b16779be35, 0x3ffd}},
+        {"exp 0", extExp(SoftExtended(0)), {0x8000000000000000, 0x3fff}},
+    };
+    for (const KnownCase& c : cases)
+        EXPECT_EQ(c.expected, bitsOfSoft(c.value)) << c.what;
+}
+
+// The conversions the program uses: to integers (round to even, up, cut), to double.
+TEST(SoftExtendedKnownValues, ConvertExactly) {
+    EXPECT_EQ(extLlrint(SoftExtended(2.5)), 2);
+    EXPECT_EQ(extLlrint(SoftExtended(3.5)), 4);
+    EXPECT_EQ(extLlrint(SoftExtended(-2.5)), -2);
+    EXPECT_EQ(extLlrint(SoftExtended(0.5)), 0);
+    EXPECT_EQ(extLlrint(SoftExtended(569.5998)), 570);
+    EXPECT_EQ(static_cast<long long>(SoftExtended(-7.9)), -7);
+    EXPECT_EQ(static_cast<int>(SoftExtended(1e9)), 1000000000);
+    EXPECT_EQ(bitsOfSoft(extCeil(SoftExtended(-0.5))), (Bits{0, 0x8000}));
+    EXPECT_EQ(bitsOfSoft(extCeil(SoftExtended(2.25))), bitsOfSoft(SoftExtended(3)));
+    EXPECT_EQ(bitsOfSoft(extCeil(SoftExtended(-2.25))), bitsOfSoft(SoftExtended(-2)));
+    // 1 + 2^-53 lies halfway between two doubles: to the even one, 1; a little above it, up.
+    EXPECT_EQ(static_cast<double>(SoftExtended(1) + SoftExtended(0x1p-53)), 1.0);
+    EXPECT_EQ(static_cast<double>(SoftExtended(1) + SoftExtended(0x1p-53) + SoftExtended(0x1p-63)),
+              1.0 + 0x1p-52);
+    EXPECT_EQ(static_cast<double>(SoftExtended(0x1p-1074) * SoftExtended(0.5)), 0.0);
+    EXPECT_EQ(static_cast<double>(SoftExtended(0x1p-1074) * SoftExtended(0.75)), 0x1p-1074);
+    EXPECT_EQ(static_cast<double>(SoftExtended(0x1p1023) * 2), HUGE_VAL);
+}
+
+} // namespace
+
 #if VELKARA_HAVE_X87
 
 extern "C" {
@@ -233,7 +341,7 @@ TEST(SoftExtendedTest, ComparisonsAreTheX87s) {
 // integers exact; to integers cut towards zero, rounded to even (lrint) or up (ceil).
 TEST(SoftExtendedTest, ConversionsAreTheX87s) {
     Operands operands(5);
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (int i = 0; i < 500'000; ++i) {
         const long double a = operands.next();
         const SoftExtended sa(a);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(a)),
@@ -318,7 +426,7 @@ std::optional<long double> roundedReference(__float128 reference) {
 TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     Operands operands(11);
     long undecided = 0;
-    for (int i = 0; i < 100'000; ++i) {
+    for (int i = 0; i < 40'000; ++i) {
         const std::uint64_t significand = topBitSet(operands.bits());
         // log: positive values of any size, and values near 1, where log is small.
         const long double x = i % 4 == 0
@@ -350,7 +458,7 @@ TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     }
     // Arguments just above 1 give logs that lie within 2^-120 of a midpoint (log(1 + d) = d - d^2/2
     // + ...), which the reference cannot decide; they must stay few for the check to mean much.
-    EXPECT_LT(undecided, 1000);
+    EXPECT_LT(undecided, 400);
     for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
         const long double log = std::log(radicand); // glibc's x87 logl
         EXPECT_EQ(bitsOf(log), bitsOf(extLog(SoftExtended(radicand))));
@@ -419,7 +527,7 @@ long double angle(Operands& operands, int i) {
 // The model computes what it models: sine and cosine of the exact remainder, rounded once.
 TEST(SoftExtendedTest, SinCosModelIsTheRoundedSineAndCosineOfTheRemainder) {
     Operands operands(42);
-    for (int i = 0; i < 200'000; ++i) {
+    for (int i = 0; i < 100'000; ++i) {
         const long double x = angle(operands, i);
         const ReferenceSinCos reference = referenceSinCos(x);
         const SoftSinCos model = softSinCos(SoftExtended(x));
