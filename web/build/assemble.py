@@ -58,6 +58,7 @@ def font_face(font_dir: pathlib.Path) -> str:
         options.layout_features = ["kern", "liga"]
         options.name_IDs = ["*"]
         options.notdef_outline = True
+        options.drop_tables += ["FFTM"]  # FontForge's time stamps, which the subsetter cannot keep
         font = TTFont(str(font_dir / file_name))
         subsetter = subset.Subsetter(options)
         subsetter.populate(text=FONT_CHARACTERS)
