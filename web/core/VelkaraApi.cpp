@@ -388,6 +388,7 @@ VK_EXPORT void vk_reset() {
     // Button5Click: the run stops; readouts at the impact, orbits set up, both markers at the
     // impact point over the options' background, whatever the check boxes say.
     core.running = false;
+    core.composed = false; // the run's last composition goes with it
     if (core.readouts.show(static_cast<double>(ImpactEpoch), ImpactHourText))
         ++core.readoutsSerial;
     SetUpOrbits();
@@ -396,9 +397,7 @@ VK_EXPORT void vk_reset() {
     const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
     OrbitRadius(PostImpactOrbit);
     const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
-    takeComposedHash();
     composeFrame(true, pre, true, post);
-    core.composed = false;
 }
 
 VK_EXPORT void vk_stop() {
@@ -412,19 +411,20 @@ VK_EXPORT int vk_running() {
 VK_EXPORT int vk_run(int maxSteps, int speed) {
     if (!core.running)
         return 0;
-    speed = std::clamp(speed, SlowestSpeed, FastestSpeed);
+    // One speed for the whole slice: the page reads the speed bar between slices.
+    const Extended timeStep = timeStepAt(std::clamp(speed, SlowestSpeed, FastestSpeed));
     int done = 0;
     while (done < maxSteps) {
         ++core.stepCount;
         ++done;
-        TimeStep = timeStepAt(speed);
+        TimeStep = timeStep;
         // The readouts show the time at the start of this step.
         if (core.readouts.update(SimTime))
             ++core.readoutsSerial;
         const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
         const bool composing = core.stepCount % StepsPerFrame == 0;
         if (composing) {
-            takeComposedHash();
+            // A new composition: the last one's digest is no longer asked for.
             composeFrame(core.drawPre, markers.pre, core.drawPost, markers.post);
             core.composed = true;
             core.composedStep = core.stepCount;
@@ -486,7 +486,6 @@ VK_EXPORT const char* vk_state_line() {
 VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     vk_init();
     core.running = false; // the page's run ends here; it resets afterwards
-    takeComposedHash();
     core.composed = false;
     const BackgroundChoice choice = chooseBackground(true, tilted != 0);
     Background = &pictureOf(choice.picture);
