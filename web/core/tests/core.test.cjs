@@ -160,6 +160,8 @@ test("the view options select the desktop's backgrounds and tilt", async () => {
     assert.equal(m._vk_frame_serial(), serial);
     m._vk_set_view(0, 1, 0, 1);
     assert.equal(m._vk_frame_serial(), serial + 1);
+    // The last composition's digest outlives the background presented over it.
+    assert.equal(text(m._vk_frame_digest()), committedLines(results, 100, 1, 500).at(-1));
 });
 
 test("Start during a run begins afresh; a second vk_init changes nothing", async () => {
