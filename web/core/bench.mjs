@@ -4,7 +4,8 @@
 //   node web/core/bench.mjs            (scripts/web --bench builds first)
 // Env: VELKARA_CORE (default build/web/web/velkara_core.js), VELKARA_WEB_PAGE (default
 // build/web/velkara.html), VELKARA_BENCH_WINDOW (the desktop's bench_window; default
-// build/release/bench/bench_window), VELKARA_BENCH_SECONDS (per measurement, default 5).
+// build/release/bench/bench_window), VELKARA_BENCH_SECONDS (rounds of a second per measurement,
+// default 5).
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -19,23 +20,28 @@ const windowBench =
 const seconds = Number(process.env.VELKARA_BENCH_SECONDS || 5);
 
 // The measured loop, run where the module lives (node, or the page): a run started, a warm-up
-// second, then slices of 500 steps for `seconds`.
+// second, then `seconds` rounds of a second each of slices of 500 steps; the median round's rate,
+// so that a machine whose speed drifts (other work on it) gives a fair figure.
 function measureRun(m, seconds) {
     m._vk_init();
     m._vk_start();
     const warmUpEnd = performance.now() + 1000;
     while (performance.now() < warmUpEnd)
         m._vk_run(500, 25);
-    const start = performance.now();
-    const steps0 = m._vk_step_count();
-    let now = start;
-    while (now - start < seconds * 1000) {
-        m._vk_run(500, 25);
-        now = performance.now();
+    const rates = [];
+    for (let round = 0; round < seconds; ++round) {
+        const start = performance.now();
+        const steps0 = m._vk_step_count();
+        let now = start;
+        while (now - start < 1000) {
+            m._vk_run(500, 25);
+            now = performance.now();
+        }
+        rates.push((m._vk_step_count() - steps0) / ((now - start) / 1000));
     }
-    const rate = (m._vk_step_count() - steps0) / ((now - start) / 1000);
     m._vk_reset();
-    return rate;
+    rates.sort((a, b) => a - b);
+    return rates[Math.floor(rates.length / 2)];
 }
 
 async function nodeRate() {
@@ -73,7 +79,7 @@ async function chromiumRate() {
 function desktopRate() {
     if (!existsSync(windowBench))
         return null;
-    const args = ["-a", "-s", "-screen 0 1920x1080x24", windowBench, "3", "--no-pause"];
+    const args = ["-a", "-s", "-screen 0 1920x1080x24", windowBench, "5", "--no-pause"];
     const out = execFileSync("xvfb-run", args, { encoding: "utf8" });
     const match = out.match(/^RunLoop at speed 25:\s+(\d+)/m);
     return match ? Number(match[1]) : null;
