@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage } from './support.mjs';
+import { decodePng, launch, openPage } from './support.mjs';
 
 // Each component's rectangle in the client area [CSS pixel] as the page shows it, and as the
 // table lays it out (parents' places added up).
@@ -112,6 +112,33 @@ describe('layout', () => {
         assert.deepEqual(view.device.map(Math.round), [640, 640]);
         assert.equal(view.rendering, 'pixelated');
         assert.equal(view.sideLeft, sidePanelLeft, 'the side panel follows the view at its gap');
+        // What the screen shows of the view is the frame, pixel for pixel: a screenshot of it
+        // (in device pixels) against the canvas's own pixels, after a run has drawn the curves
+        // and both markers.
+        await page.evaluate(() => window.velkara.runExactly(20000));
+        const box = await page.locator('#PaintBox1').boundingBox();
+        const shot = decodePng(await page.screenshot({ clip: box }));
+        assert.deepEqual([shot.width, shot.height], [640, 640]);
+        const frame = Buffer.from(await page.evaluate(() => {
+          const canvas = document.getElementById('PaintBox1');
+          const copy = document.createElement('canvas');
+          copy.width = canvas.width;
+          copy.height = canvas.height;
+          const context = copy.getContext('2d', { willReadFrequently: true });
+          context.drawImage(canvas, 0, 0);
+          const { data } = context.getImageData(0, 0, copy.width, copy.height);
+          let binary = '';
+          for (let i = 0; i < data.length; i += 0x8000) {
+            binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+          }
+          return btoa(binary);
+        }), 'base64');
+        let differing = 0;
+        for (let i = 0; i < frame.length; i += 4) {
+          if (frame[i] !== shot.rgba[i] || frame[i + 1] !== shot.rgba[i + 1] ||
+            frame[i + 2] !== shot.rgba[i + 2]) ++differing;
+        }
+        assert.equal(differing, 0, 'pixels shown otherwise than composed');
         assert.deepEqual(problems, []);
       } finally {
         await context.close();
