@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -56,16 +57,14 @@ std::uint64_t fnv1a(const RgbImage& image) {
     return hash;
 }
 
-// 0xFFRRGGBB pixels to the R, G, B, A bytes of a canvas's ImageData.
-void toRgba(const RgbImage& image, std::vector<std::uint8_t>& rgba) {
-    rgba.resize(image.pixels.size() * 4);
-    std::uint8_t* out = rgba.data();
-    for (const Pixel p : image.pixels) {
-        *out++ = static_cast<std::uint8_t>(redOf(p));
-        *out++ = static_cast<std::uint8_t>(greenOf(p));
-        *out++ = static_cast<std::uint8_t>(blueOf(p));
-        *out++ = static_cast<std::uint8_t>(p >> 24);
-    }
+// 0xFFRRGGBB pixels to the R, G, B, A bytes of a canvas's ImageData: in a little-endian word those
+// bytes are 0xAABBGGRR, so red and blue swap places and green and alpha stay.
+static_assert(std::endian::native == std::endian::little, "WebAssembly memory is little-endian");
+void toRgba(const RgbImage& image, std::vector<std::uint32_t>& rgba) {
+    rgba.resize(image.pixels.size());
+    std::transform(image.pixels.begin(), image.pixels.end(), rgba.begin(), [](Pixel p) {
+        return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    });
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -179,7 +178,7 @@ private:
 struct Core {
     bool initialised = false;
     RgbImage curvesFaceOn, discOnly, curvesTilted, infoPage;
-    std::vector<std::uint8_t> infoPageRgba;
+    std::vector<std::uint32_t> infoPageRgba;
 
     // The view options ("ja"/"nein", "nicht gekippt"/"gekippt", the two moon check boxes).
     bool curvesShown = true;
@@ -197,7 +196,7 @@ struct Core {
     // step and markers with its hash, taken when asked for or before the frame is overwritten.
     int frameSerial = 0;
     int rgbaSerial = -1;
-    std::vector<std::uint8_t> frameRgba;
+    std::vector<std::uint32_t> frameRgba;
     bool composed = false;
     std::int64_t composedStep = 0;
     StepMarkers composedMarkers{};
@@ -348,7 +347,7 @@ VK_EXPORT const char* vk_fonts_json() {
 }
 
 VK_EXPORT const std::uint8_t* vk_info_page_rgba() {
-    return core.infoPageRgba.data();
+    return reinterpret_cast<const std::uint8_t*>(core.infoPageRgba.data());
 }
 
 VK_EXPORT int vk_info_page_width() {
@@ -453,7 +452,7 @@ VK_EXPORT const std::uint8_t* vk_frame_rgba() {
         toRgba(Frame, core.frameRgba);
         core.rgbaSerial = core.frameSerial;
     }
-    return core.frameRgba.data();
+    return reinterpret_cast<const std::uint8_t*>(core.frameRgba.data());
 }
 
 VK_EXPORT int vk_frame_serial() {
