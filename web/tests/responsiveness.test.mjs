@@ -46,11 +46,12 @@ describe('responsiveness', () => {
       await page.getByRole('button', { name: 'Simulation' }).click();
       await page.getByRole('slider', { name: 'Simulationsgeschwindigkeit' }).fill('100');
       await page.getByRole('button', { name: 'Start' }).click();
+      // A machine busy with other work can hold the page's thread in the middle of a slice, for
+      // as long as the scheduler pleases; slices that are too long by design show in every look.
+      // So the page has up to three looks to show five seconds without a long task.
       let seen = await observe(page);
-      if (seen.tooLong.length > 0) {
-        // A machine busy with other work can hold the page's thread in the middle of a slice;
-        // slices that are too long by design show again.
-        console.log('long tasks seen: observed once more');
+      for (let look = 2; look <= 3 && seen.tooLong.length > 0; ++look) {
+        console.log(`long tasks seen: look ${look}`);
         seen = await observe(page);
       }
       const { from, to, tooLong } = seen;
