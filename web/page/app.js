@@ -491,16 +491,12 @@
       const view = layout.find((v) => v.name === 'Panel1');
       left = view.x + Math.ceil(viewSpan(ratio) - 1e-6) + style.viewGap;
     }
-    const box = node;
-    box.style.left = left + 'px';
-    box.style.top = top + 'px';
+    node.style.left = left + 'px';
+    node.style.top = top + 'px';
     if (c.sizedToText) return;
-    if (c.kind === 'RadioButton' || c.kind === 'CheckBox') {
-      box.style.height = height + 'px';
-      return;
-    }
-    box.style.width = width + 'px';
-    box.style.height = height + 'px';
+    // Options keep their height and grow as wide as their caption needs (min-width: laid out).
+    if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = width + 'px';
+    node.style.height = height + 'px';
   }
 
   function build() {
