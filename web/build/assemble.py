@@ -59,7 +59,8 @@ def font_face(font_dir: pathlib.Path) -> str:
         options.name_IDs = ["*"]
         options.notdef_outline = True
         options.drop_tables += ["FFTM"]  # FontForge's time stamps, which the subsetter cannot keep
-        font = TTFont(str(font_dir / file_name))
+        # The face's own time stamp kept, so that the same sources give the same page.
+        font = TTFont(str(font_dir / file_name), recalcTimestamp=False)
         subsetter = subset.Subsetter(options)
         subsetter.populate(text=FONT_CHARACTERS)
         subsetter.subset(font)

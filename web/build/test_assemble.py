@@ -87,3 +87,12 @@ def test_a_page_over_the_limit_fails(sources, tmp_path):
     result, output = run(sources, tmp_path, max_bytes=1000)
     assert result.returncode == 1
     assert "larger than 1000 bytes" in result.stderr
+
+
+def test_the_same_sources_give_the_same_page(sources, tmp_path):
+    first, output = run(sources, tmp_path)
+    assert first.returncode == 0, first.stderr
+    page = output.read_bytes()
+    second, output = run(sources, tmp_path)
+    assert second.returncode == 0, second.stderr
+    assert output.read_bytes() == page
