@@ -181,8 +181,8 @@ SoftExtended rounded(bool negative, const Fixed& magnitude, int scale) {
     return SoftExtended::fromBits(significand, static_cast<std::uint16_t>(sign | field));
 }
 
-// x's magnitude as a fixed-point number times a power of two: x = |fixed| * 2^scale, the fixed
-// number holding the 64-bit significand at the top of its integer part.
+// x taken apart: its 64-bit significand (normalised also for a subnormal x) as the integer part of
+// a fixed-point number, and its exponent, |x| = significand * 2^(exponent - 63).
 Fixed significandOf(SoftExtended x, int& exponent) {
     std::uint64_t significand = x.significand();
     int field = x.signExponent() & 0x7fff;
@@ -279,10 +279,10 @@ SoftExtended extExp(SoftExtended y) {
 }
 
 // The sine and cosine model. Fixed-point numbers of 128 bits with 126 after the point (Q126) carry
-// the reduced argument, |r| <= pi/4 + a little; r = j/64 + t with |t| <= 1/128, and
-//   sin r = sin(j/64) cos t + cos(j/64) sin t,  cos r = cos(j/64) cos t - sin(j/64) sin t,
-// the sines and cosines of j/64 from a table, those of t from their series to t^13 and t^14 (the
-// first terms left out are below 2^-130 of the result).
+// the reduced argument, |r| <= pi/4 + a little; r = j/512 + t with |t| <= 1/1024, and
+//   sin r = sin(j/512) cos t + cos(j/512) sin t,  cos r = cos(j/512) cos t - sin(j/512) sin t,
+// the sines and cosines of j/512 from a table, those of t from their series to t^9 and t^8 (the
+// first terms left out are below 2^-121 of the result).
 namespace {
 
 constexpr Wide toQ126(const Fixed& x) {
@@ -310,14 +310,14 @@ constexpr Wide mulQ(Wide a, Wide b) {
 }
 
 struct SinCosTable {
-    std::array<Wide, 56> sin{};
-    std::array<Wide, 56> cos{};
+    std::array<Wide, 416> sin{};
+    std::array<Wide, 416> cos{};
 };
 
-// sin(j/64) and cos(j/64), j = 0..55: the series for 1/64, then rotation by 1/64 step by step
-// (each step's rounding, 2^-192, summed over 55 steps stays far below 2^-126).
+// sin(j/512) and cos(j/512), j = 0..415: the series for 1/512, then rotation by 1/512 step by step
+// (each step's rounding, 2^-192, summed over 415 steps stays far below 2^-126).
 constexpr SinCosTable makeTable() {
-    const Fixed a = One / 64;
+    const Fixed a = One / 512;
     const Fixed a2 = a * a;
     Fixed s = a;
     Fixed c = One;
@@ -352,9 +352,9 @@ constexpr SinCosTable makeTable() {
 }
 constexpr SinCosTable Table = makeTable();
 
-// 1/n! in Q126 for n = 0..14.
-constexpr std::array<Wide, 15> makeInverseFactorials() {
-    std::array<Wide, 15> f{};
+// 1/n! in Q126 for n = 0..9.
+constexpr std::array<Wide, 10> makeInverseFactorials() {
+    std::array<Wide, 10> f{};
     Fixed x = One;
     for (std::uint64_t n = 0; n < f.size(); ++n) {
         if (n > 0)
@@ -363,19 +363,19 @@ constexpr std::array<Wide, 15> makeInverseFactorials() {
     }
     return f;
 }
-constexpr std::array<Wide, 15> InverseFactorial = makeInverseFactorials();
+constexpr std::array<Wide, 10> InverseFactorial = makeInverseFactorials();
 
-// sin(t)/t = 1 - z/3! + z^2/5! - ... and cos t = 1 - z/2! + z^2/4! - ..., z = t^2 <= 2^-14, by
+// sin(t)/t = 1 - z/3! + z^2/5! - ... and cos t = 1 - z/2! + z^2/4! - ..., z = t^2 <= 2^-20, by
 // Horner's rule; every partial value is positive, so unsigned arithmetic serves.
 constexpr Wide sinOverT(Wide z) {
-    Wide p = InverseFactorial[13];
-    for (int n = 11; n >= 1; n -= 2)
+    Wide p = InverseFactorial[9];
+    for (int n = 7; n >= 1; n -= 2)
         p = InverseFactorial[n] - mulQ(z, p);
     return p;
 }
 constexpr Wide cosOfT(Wide z) {
-    Wide p = InverseFactorial[14];
-    for (int n = 12; n >= 0; n -= 2)
+    Wide p = InverseFactorial[8];
+    for (int n = 6; n >= 0; n -= 2)
         p = InverseFactorial[n] - mulQ(z, p);
     return p;
 }
@@ -455,7 +455,7 @@ SoftSinCos softSinCos(SoftExtended x) {
             k = -k;
     }
     // sin |r| and cos |r|.
-    const auto j = static_cast<std::size_t>((rMagnitude + (Wide{1} << 119)) >> 120);
+    const auto j = static_cast<std::size_t>((rMagnitude + (Wide{1} << 116)) >> 117);
     SoftExtended s;
     SoftExtended c;
     if (j == 0) {
@@ -478,7 +478,7 @@ SoftSinCos softSinCos(SoftExtended x) {
         s = roundedWide(rNegative, top, sticky, 3);
         c = fromQ126(false, cosOfT(z));
     } else {
-        const Wide base = Wide{j} << 120;
+        const Wide base = Wide{j} << 117;
         const bool tNegative = rMagnitude < base;
         const Wide t = tNegative ? base - rMagnitude : rMagnitude - base;
         const Wide z = mulQ(t, t);

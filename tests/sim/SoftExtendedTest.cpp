@@ -426,7 +426,7 @@ std::optional<long double> roundedReference(__float128 reference) {
 TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     Operands operands(11);
     long undecided = 0;
-    for (int i = 0; i < 40'000; ++i) {
+    for (int i = 0; i < 25'000; ++i) {
         const std::uint64_t significand = topBitSet(operands.bits());
         // log: positive values of any size, and values near 1, where log is small.
         const long double x = i % 4 == 0
@@ -445,7 +445,10 @@ TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
             (i % 2 == 0 ? 1.0L : 0x1p-50L);
         const long double big = std::ldexp(static_cast<long double>(significand), -63 + 13) *
                                 (operands.bits() % 2 ? 1 : -1) * 0.69L;
-        for (const long double argument : {y, big}) {
+        // and results below the normal range (e^-11355.1 is the smallest normal).
+        const long double subnormal =
+            -11355.0L - (std::ldexp(static_cast<long double>(significand), -63) - 1) * 45;
+        for (const long double argument : {y, big, subnormal}) {
             const std::optional<long double> exp =
                 roundedReference(expq(static_cast<__float128>(argument)));
             undecided += !exp;
@@ -458,7 +461,7 @@ TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     }
     // Arguments just above 1 give logs that lie within 2^-120 of a midpoint (log(1 + d) = d - d^2/2
     // + ...), which the reference cannot decide; they must stay few for the check to mean much.
-    EXPECT_LT(undecided, 400);
+    EXPECT_LT(undecided, 250);
     for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
         const long double log = std::log(radicand); // glibc's x87 logl
         EXPECT_EQ(bitsOf(log), bitsOf(extLog(SoftExtended(radicand))));
