@@ -106,6 +106,12 @@ for path in \
     /usr/share/doc/velkara/changelog.gz; do
     check "contains $path" grep -qx "$path" <<<"$contents"
 done
+# The web edition's page goes with the program when it was built (scripts/web --build).
+web_page=$(sed -n 's/^VELKARA_WEB_PAGE:FILEPATH=//p' "$build/CMakeCache.txt")
+if [ -n "$web_page" ] && [ -f "$web_page" ]; then
+    check "contains /usr/share/velkara/velkara.html" \
+        grep -qx /usr/share/velkara/velkara.html <<<"$contents"
+fi
 check "nothing outside /usr" test -z "$(grep -v '^/usr/' <<<"$contents" | grep -vx '/')"
 
 dpkg-deb -x "$deb" "$work/root"

@@ -1,0 +1,319 @@
+// Every command works by mouse, by keyboard (reached with Tab from "Start" in the desktop's tab
+// order, then Space or Enter, the arrow keys on options and the speed bar) and by touch, with the
+// desktop's effect; and the tab order is the desktop's.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  canvasDigest, committedDigest, frameLineAt, launch, openPage, state,
+} from './support.mjs';
+
+const ResetReadouts = ['26', '9', '2022', ' Stunden:  23'];
+
+// The commands by the names the tests know them: the control and how the keyboard works it.
+const Controls = {
+  Simulation: { id: 'Button6', role: 'button', name: 'Simulation' },
+  Info: { id: 'Button7', role: 'button', name: 'Info' },
+  Start: { id: 'Button1', role: 'button', name: 'Start' },
+  Pause: { id: 'Button3', role: 'button', name: 'Pause' },
+  Weiter: { id: 'Button4', role: 'button', name: 'Weiter' },
+  Reset: { id: 'Button5', role: 'button', name: 'Reset' },
+  Ende: { id: 'Button2', role: 'button', name: 'Ende' },
+  // Tab enters an option group at its selected button; the arrow keys select the other one.
+  nein: { id: 'RadioButton2', role: 'radio', name: 'nein', tabTo: 'RadioButton1', keys: ['ArrowRight'] },
+  ja: { id: 'RadioButton1', role: 'radio', name: 'ja', tabTo: 'RadioButton2', keys: ['ArrowLeft'] },
+  gekippt: {
+    id: 'RadioButton4', role: 'radio', name: 'gekippt', tabTo: 'RadioButton3', keys: ['ArrowDown'],
+  },
+  'vor dem 26.9.2022': { id: 'CheckBox1', role: 'checkbox', name: 'vor dem 26.9.2022' },
+  'nach dem 26.9.2022': { id: 'CheckBox2', role: 'checkbox', name: 'nach dem 26.9.2022' },
+  faster: {
+    id: 'ScrollBar1', role: 'slider', name: 'Simulationsgeschwindigkeit', keys: ['ArrowRight'],
+    at: 'right',
+  },
+  slower: {
+    id: 'ScrollBar1', role: 'slider', name: 'Simulationsgeschwindigkeit', keys: ['ArrowLeft'],
+    at: 'left',
+  },
+};
+
+// Where a pointer lands on a control: its middle, or for the speed bar the track near one end,
+// away from the thumb.
+async function pointAt(page, control) {
+  const box = await page.locator(`#${control.id}`).boundingBox();
+  const y = box.y + box.height / 2;
+  if (control.at === 'right') return { x: box.x + box.width - 4, y };
+  if (control.at === 'left') return { x: box.x + 4, y };
+  return { x: box.x + box.width / 2, y };
+}
+
+async function tabTo(page, id) {
+  await page.locator('#Button1').focus();
+  for (let presses = 0; presses < 25; ++presses) {
+    if (await page.evaluate((target) => document.activeElement?.id === target, id)) return;
+    await page.keyboard.press('Tab');
+  }
+  assert.fail(`${id} is not reached with Tab from Start`);
+}
+
+// Works a command by one way of input.
+const Inputs = {
+  async mouse(page, control) {
+    const { x, y } = await pointAt(page, control);
+    await page.mouse.click(x, y);
+  },
+  async touch(page, control) {
+    const { x, y } = await pointAt(page, control);
+    await page.touchscreen.tap(x, y);
+  },
+  async space(page, control) {
+    await tabTo(page, control.tabTo || control.id);
+    for (const key of control.keys || ['Space']) await page.keyboard.press(key);
+  },
+  async enter(page, control) {
+    await tabTo(page, control.tabTo || control.id);
+    for (const key of control.keys || ['Enter']) await page.keyboard.press(key);
+  },
+};
+
+async function stepCount(page) {
+  return (await state(page)).stepCount;
+}
+
+async function waitForSteps(page, atLeast) {
+  await page.waitForFunction((n) => window.velkara.state().stepCount >= n, atLeast);
+}
+
+async function checked(page, id) {
+  return page.locator(`#${id}`).isChecked();
+}
+
+// command, the commands run first by mouse, the check of its effect, the ways of input that
+// apply (Enter works buttons only: it neither ticks a box nor moves a bar).
+const Buttons = ['mouse', 'touch', 'space', 'enter'];
+const Others = ['mouse', 'touch', 'space'];
+const Rows = [
+  ['Simulation', [], Buttons, async ({ page, method }) => {
+    const s = await state(page);
+    assert.equal(s.infoShown, false);
+    assert.equal(s.running, false);
+    if (method === 'space' || method === 'enter') {
+      // The focus does not fall out of the window with the hidden panel: "Info" takes it.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button7');
+    }
+  }],
+  ['Info', ['Simulation'], Buttons, async ({ page }) => {
+    assert.equal((await state(page)).infoShown, true);
+    assert.ok(await page.locator('#Button6').isVisible());
+  }],
+  ['Start', ['Simulation'], Buttons, async ({ page }) => {
+    await waitForSteps(page, 1000);
+    const s = await state(page);
+    assert.equal(s.running, true);
+    assert.equal(s.paused, false);
+  }],
+  ['Pause', ['Simulation', 'Start'], Buttons, async ({ page, method }) => {
+    const s = await state(page);
+    assert.equal(s.paused, true);
+    assert.deepEqual([s.pauseShown, s.continueShown], [false, true]);
+    const held = s.stepCount;
+    await page.waitForTimeout(200);
+    assert.equal(await stepCount(page), held, 'no step while paused');
+    if (method === 'space' || method === 'enter') {
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button4',
+        '"Weiter" takes the focus at the place of "Pause"');
+    }
+  }],
+  ['Weiter', ['Simulation', 'Start', 'Pause'], Buttons, async ({ page, method }) => {
+    const s = await state(page);
+    assert.equal(s.paused, false);
+    assert.deepEqual([s.pauseShown, s.continueShown], [true, false]);
+    await waitForSteps(page, s.stepCount + 1000);
+    if (method === 'space' || method === 'enter') {
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button3');
+    }
+  }],
+  ['Reset', ['Simulation', 'Start'], Buttons, async ({ page, initialView }) => {
+    const s = await state(page);
+    assert.equal(s.running, false);
+    assert.deepEqual(s.readouts, ResetReadouts);
+    assert.equal(await canvasDigest(page), initialView, 'both markers at the impact point');
+    const held = s.stepCount;
+    await page.waitForTimeout(100);
+    assert.equal(await stepCount(page), held, 'the run has ended');
+  }],
+  ['Ende', ['Simulation', 'Start'], Buttons, async ({ page }) => {
+    const s = await state(page);
+    assert.equal(s.ended, true);
+    assert.equal(s.running, false);
+    const held = s.stepCount;
+    await page.waitForTimeout(100);
+    assert.equal(await stepCount(page), held, 'the run has ended');
+    assert.ok(await page.getByRole('status').isVisible(), 'the page says it has ended');
+    const enabled = await page.locator('#client button:enabled, #client input:enabled').count();
+    assert.equal(enabled, 0, 'every control disabled');
+  }],
+  ['nein', ['Simulation'], Others, async ({ page, initialView }) => {
+    assert.deepEqual([await checked(page, 'RadioButton1'), await checked(page, 'RadioButton2')],
+      [false, true]);
+    assert.notEqual(await canvasDigest(page), initialView, 'the background without curves');
+    // The other group keeps its selection.
+    assert.equal(await checked(page, 'RadioButton3'), true);
+  }],
+  ['ja', ['Simulation', 'nein'], Others, async ({ page }) => {
+    assert.deepEqual([await checked(page, 'RadioButton1'), await checked(page, 'RadioButton2')],
+      [true, false]);
+    // With the curves back the first composition is the committed one.
+    const s = await page.evaluate(() => window.velkara.runExactly(500));
+    assert.equal(s.frameDigest, frameLineAt(committedDigest(25, false), 500));
+  }],
+  ['gekippt', ['Simulation'], Others, async ({ page }) => {
+    assert.deepEqual([await checked(page, 'RadioButton3'), await checked(page, 'RadioButton4')],
+      [false, true]);
+    assert.equal(await checked(page, 'RadioButton1'), true);
+    await page.locator('#ScrollBar1').fill('100');
+    const s = await page.evaluate(() => window.velkara.runExactly(500));
+    assert.equal(s.frameDigest, frameLineAt(committedDigest(100, true), 500));
+  }],
+  ['vor dem 26.9.2022', ['Simulation'], Others, async ({ page }) => {
+    assert.equal(await checked(page, 'CheckBox1'), false);
+    assert.equal(await checked(page, 'CheckBox2'), true);
+    // The compositions leave the blue marker out (at step 20000 the two moons stand a pixel
+    // apart, so the red ring no longer hides all of the blue one).
+    const s = await page.evaluate(() => window.velkara.runExactly(20000));
+    const committed = frameLineAt(committedDigest(25, false), 20000);
+    assert.notEqual(s.frameDigest.split(' ')[2], committed.split(' ')[2]);
+  }],
+  ['nach dem 26.9.2022', ['Simulation'], Others, async ({ page }) => {
+    assert.equal(await checked(page, 'CheckBox1'), true);
+    assert.equal(await checked(page, 'CheckBox2'), false);
+  }],
+  ['faster', ['Simulation'], Others, async ({ page }) => {
+    assert.equal((await state(page)).speed, 26, 'one unit, not a jump to the pointer');
+  }],
+  ['slower', ['Simulation'], Others, async ({ page }) => {
+    assert.equal((await state(page)).speed, 24);
+  }],
+];
+
+describe('commands', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => browser?.close());
+
+  for (const [command, first, methods, check] of Rows) {
+    for (const method of methods) {
+      test(`${command} by ${method}`, async () => {
+        const { page, problems, context } = await openPage(browser, {
+          context: method === 'touch' ? { hasTouch: true, isMobile: false } : {},
+        });
+        try {
+          const initialView = await canvasDigest(page);
+          for (const name of first) {
+            await Inputs.mouse(page, Controls[name]);
+            if (name === 'Start') await waitForSteps(page, 1);
+          }
+          await Inputs[method](page, Controls[command]);
+          await check({ page, method, initialView });
+          assert.deepEqual(problems, []);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  }
+
+  test('a click on the selected option runs nothing', async () => {
+    const { page, problems, context } = await openPage(browser);
+    try {
+      await page.getByRole('button', { name: 'Simulation' }).click();
+      const before = (await state(page)).frameSerial;
+      await page.getByRole('radio', { name: 'ja' }).click();
+      await page.getByRole('radio', { name: 'nicht gekippt' }).click();
+      assert.equal((await state(page)).frameSerial, before);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the speed bar stays within 1 and 100', async () => {
+    const { page, problems, context } = await openPage(browser);
+    try {
+      await page.getByRole('button', { name: 'Simulation' }).click();
+      const bar = page.getByRole('slider', { name: 'Simulationsgeschwindigkeit' });
+      for (const [value, key, expected] of [['1', 'ArrowLeft', 1], ['100', 'ArrowRight', 100],
+        ['1', 'Home', 1], ['100', 'End', 100]]) {
+        await bar.fill(value);
+        await bar.press(key);
+        assert.equal((await state(page)).speed, expected, `${key} at ${value}`);
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('typing into the hour field stays until the run writes it again', async () => {
+    const { page, problems, context } = await openPage(browser);
+    try {
+      await page.getByRole('button', { name: 'Simulation' }).click();
+      const hour = page.getByRole('textbox', { name: 'Stunde' });
+      await hour.fill('getippt');
+      await page.waitForTimeout(100);
+      assert.equal(await hour.inputValue(), 'getippt');
+      // The date fields take no typing.
+      await page.getByRole('textbox', { name: 'Tag' }).press('7');
+      assert.equal((await state(page)).readouts[0], '26');
+      const s = await page.evaluate(() => window.velkara.runExactly(1));
+      assert.deepEqual(s.readouts, ResetReadouts);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('tab order', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => browser?.close());
+
+  // The desktop's tab stops from "Start": hidden controls passed over ("Weiter" at start, the
+  // info panel's "Simulation" once hidden), each option group entered at its selected button.
+  const WithInfo = ['Button1', 'Button3', 'Button2', 'Button5', 'RadioButton1', 'Edit2', 'Edit3',
+    'Edit4', 'ScrollBar1', 'RadioButton3', 'CheckBox1', 'CheckBox2', 'Edit1', 'Button7', 'Button6'];
+  const cases = [
+    ['at start, the info panel shown', [], WithInfo],
+    ['the info panel hidden', ['Simulation'], WithInfo.slice(0, -1)],
+    ['paused, "nein" and "gekippt" selected', ['Simulation', 'Start', 'Pause', 'nein', 'gekippt'],
+      ['Button1', 'Button4', 'Button2', 'Button5', 'RadioButton2', 'Edit2', 'Edit3', 'Edit4',
+        'ScrollBar1', 'RadioButton4', 'CheckBox1', 'CheckBox2', 'Edit1', 'Button7']],
+  ];
+  for (const [title, first, expected] of cases) {
+    test(title, async () => {
+      const { page, problems, context } = await openPage(browser);
+      try {
+        for (const name of first) await Inputs.mouse(page, Controls[name]);
+        // The first activation leaves the focus on "Start".
+        if (first.length === 0) {
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'Button1');
+        }
+        await page.locator('#Button1').focus();
+        const visited = [];
+        for (let i = 0; i < expected.length; ++i) {
+          visited.push(await page.evaluate(() => document.activeElement.id));
+          await page.keyboard.press('Tab');
+        }
+        assert.deepEqual(visited, expected);
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});

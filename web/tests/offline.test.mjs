@@ -1,0 +1,105 @@
+// The page is one file that needs nothing else: opened from the disk or from a static server it
+// starts, asks for nothing beyond itself, and its security policy admits only its own content.
+
+import assert from 'node:assert/strict';
+import { statSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import {
+  launch, openPage, pagePath, pageUrl, servePage, state,
+} from './support.mjs';
+
+// Exercises the page a little: the window, a short run, the options, the info page again.
+async function exercise(page) {
+  await page.getByRole('button', { name: 'Simulation' }).click();
+  await page.getByRole('button', { name: 'Start' }).click();
+  await page.waitForFunction(() => window.velkara.state().stepCount >= 2000);
+  await page.getByRole('radio', { name: 'gekippt', exact: true }).check();
+  await page.getByRole('radio', { name: 'nein' }).check();
+  await page.getByRole('button', { name: 'Pause' }).click();
+  await page.getByRole('button', { name: 'Info' }).click();
+}
+
+describe('one file, offline', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => browser?.close());
+
+  test('at most 1 MB', () => {
+    const bytes = statSync(pagePath).size;
+    console.log(`${pagePath}: ${bytes} bytes`);
+    assert.ok(bytes <= 1024 * 1024, `${bytes} bytes`);
+  });
+
+  test('from file://, no request but the page', async () => {
+    const { page, problems, requests, context } = await openPage(browser, { url: pageUrl });
+    try {
+      await exercise(page);
+      assert.equal((await state(page)).paused, true);
+      // data: URLs (the fonts) are no requests to anywhere; anything else is.
+      assert.deepEqual(requests.filter((url) => !url.startsWith('data:')), [pageUrl]);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('from a static server on 127.0.0.1, no request but the page', async () => {
+    const server = await servePage();
+    try {
+      const { page, problems, requests, context } = await openPage(browser, { url: server.url });
+      try {
+        await exercise(page);
+        assert.deepEqual(requests.filter((url) => !url.startsWith('data:')), [server.url]);
+        // The browser asks the server for nothing else either, not even an icon.
+        await page.waitForTimeout(500);
+        assert.deepEqual(server.requests, ['/velkara.html']);
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    } finally {
+      await server.close();
+    }
+  });
+
+  test('the security policy admits nothing from outside', async () => {
+    const { page, problems, context } = await openPage(browser);
+    try {
+      const policy = await page.evaluate(() =>
+        document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
+      assert.match(policy, /default-src 'none'/);
+      assert.doesNotMatch(policy, /'unsafe-eval'/, 'no eval beyond WebAssembly');
+      // What the policy must block, tried from inside the page: a script from a data: URL, an
+      // image from the network, a fetch. Each is refused, and the page reports every refusal.
+      const refused = await page.evaluate(async () => {
+        const seen = [];
+        document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+        const script = document.createElement('script');
+        script.src = 'data:text/javascript,window.injected=1';
+        document.head.appendChild(script);
+        const image = new Image();
+        image.src = 'http://127.0.0.1:9/x.png';
+        document.body.appendChild(image);
+        let fetched = 'no';
+        try {
+          await fetch('http://127.0.0.1:9/');
+          fetched = 'yes';
+        } catch {
+          fetched = 'refused';
+        }
+        await new Promise((done) => setTimeout(done, 200));
+        return { seen: [...new Set(seen)].sort(), injected: window.injected ?? 0, fetched };
+      });
+      assert.equal(refused.injected, 0);
+      assert.equal(refused.fetched, 'refused');
+      assert.deepEqual(refused.seen, ['connect-src', 'img-src', 'script-src-elem']);
+      // The refusals are the console errors here, and only they.
+      assert.ok(problems.every((p) => /Content Security Policy|ERR_|Failed to fetch/.test(p)),
+        problems.join('\n'));
+    } finally {
+      await context.close();
+    }
+  });
+});
