@@ -38,7 +38,9 @@ double msSinceProcessStart() {
     const double startTicks = std::strtod(p, nullptr);
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return (now.tv_sec + now.tv_nsec * 1e-9) * 1000.0 - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+    const double nowMs =
+        (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9) * 1000.0;
+    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Reports at the end of the first paint of a window and quits.

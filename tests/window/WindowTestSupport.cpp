@@ -128,7 +128,7 @@ bool runWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds)
 bool runWhileStartedBy(const std::function<void()>& start, TForm1& form,
                        const std::function<void()>& tick, int limitSeconds) {
     // A safety net only: a run that the test failed to end would otherwise hang the suite.
-    const QDeadlineTimer deadline(limitSeconds * 1000);
+    const QDeadlineTimer deadline(qint64{limitSeconds} * 1000);
     bool running = true;
     bool endedInTime = true;
     // Each turn posts the next before it calls `tick`, so the next turn comes at the next pass of
