@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Static analysis of the project's own translation units, two at a time, from a build's compile
-# database: the sources under sim/, view/, window/, tests/ and bench/, not the generated ones in
-# the build folder. Fails on the first finding of any file and shows every finding.
+# Static analysis of the project's own translation units from a build's compile database: the
+# sources under sim/, view/, window/, tests/ and bench/, not the generated ones in the build
+# folder. Fails when any unit has a finding, and shows every finding.
 #
-#   analyse.sh clang-tidy <build folder> <source folder> <C++ compiler>
+#   analyse.sh clang-tidy <build folder> <source folder> <C++ compiler> [jobs]
 #       every unit, with the checks of the top folder's .clang-tidy
-#   analyse.sh clazy <build folder> <source folder> <C++ compiler>
+#   analyse.sh clazy <build folder> <source folder> <C++ compiler> [jobs]
 #       the units that use Qt, with clazy's checks of levels 0 and 1
+# jobs: units analysed at once (default 2, a machine's two cores).
 #
 # The build compiles with GCC; clang's tools read its compile commands, and find GCC's own headers
 # (quadmath.h) after clang's through -idirafter.
@@ -32,7 +33,7 @@ if [ "${1:-}" = --one ]; then # one unit: tool, build folder, GCC's header folde
     exit 0
 fi
 
-tool=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd) compiler=$4
+tool=$1 build=$(cd "$2" && pwd) source=$(cd "$3" && pwd) compiler=$4 jobs=${5:-2}
 case $tool in
 clang-tidy) qtOnly=0 ;;
 clazy) qtOnly=1 ;;
@@ -64,7 +65,7 @@ logs=$build/static-analysis/$tool
 rm -rf "$logs" && mkdir -p "$logs"
 gccInclude=$("$compiler" -print-file-name=include)
 printf '%s\0' "${files[@]}" |
-    xargs -0 -P2 -n1 "$0" --one "$tool" "$build" "$gccInclude" "$logs"
+    xargs -0 -P"$jobs" -n1 "$0" --one "$tool" "$build" "$gccInclude" "$logs"
 
 shopt -s nullglob
 findings=("$logs"/*.finding)
