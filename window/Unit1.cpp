@@ -78,7 +78,7 @@ constexpr int SpeedAtStart = 25;
 constexpr int SpeedStep = 1;
 
 // The program icon, carried inside the program as a Qt resource (Icon.qrc).
-const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
+constexpr QLatin1String IconResource(":/icon/Velkara.ico");
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
@@ -103,7 +103,11 @@ struct SideWorkResults {
     std::shared_future<RgbImage> curvesTilted;
     std::shared_future<RgbImage> discOnly;
 };
-SideWorkResults SideWork;
+// Made at its first use rather than while the program loads.
+SideWorkResults& sideWork() {
+    static SideWorkResults results;
+    return results;
+}
 
 RgbImage decodeInfoPage() {
     return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
@@ -113,11 +117,11 @@ RgbImage decodeInfoPage() {
 std::shared_future<RgbImage>& sideWorkFor(BackgroundKind kind) {
     switch (kind) {
     case BackgroundKind::CurvesFaceOn:
-        return SideWork.curvesFaceOn;
+        return sideWork().curvesFaceOn;
     case BackgroundKind::CurvesTilted:
-        return SideWork.curvesTilted;
+        return sideWork().curvesTilted;
     case BackgroundKind::DiscOnly:
-        return SideWork.discOnly;
+        return sideWork().discOnly;
     }
     Q_UNREACHABLE();
 }
@@ -131,7 +135,7 @@ QImage readIcon() {
 // The picture boxes show the side work's pictures (startSideWork runs before they are built).
 PictureBox* makePictureBox(QWidget* parent, std::string_view name) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, SideWork.infoPage);
+        return new PictureBox(parent, sideWork().infoPage);
     // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
@@ -330,7 +334,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connectHandlers();
     describeForAssistiveTechnology(*this);
     setWindowIcon(
-        QIcon(QPixmap::fromImage(SideWork.icon.valid() ? SideWork.icon.get() : readIcon())));
+        QIcon(QPixmap::fromImage(sideWork().icon.valid() ? sideWork().icon.get() : readIcon())));
     setPresentHook(&presentOnPaintBox);
     placeRestoredWindow();
 
@@ -360,7 +364,7 @@ TForm1::~TForm1() {
 // this process has made, or is still making, is not made again.
 void TForm1::startSideWork() {
     std::packaged_task<QImage()> icon(readIcon);
-    SideWork.icon = icon.get_future();
+    sideWork().icon = icon.get_future();
     std::vector<std::packaged_task<RgbImage()>> pictures;
     const auto unlessMade = [&pictures](std::shared_future<RgbImage>& made, auto make) {
         if (made.valid())
@@ -371,10 +375,10 @@ void TForm1::startSideWork() {
     const auto background = [](BackgroundKind kind) {
         return [kind] { return makeBackground(kind); };
     };
-    unlessMade(SideWork.curvesFaceOn, background(BackgroundKind::CurvesFaceOn));
-    unlessMade(SideWork.infoPage, decodeInfoPage);
-    unlessMade(SideWork.curvesTilted, background(BackgroundKind::CurvesTilted));
-    unlessMade(SideWork.discOnly, background(BackgroundKind::DiscOnly));
+    unlessMade(sideWork().curvesFaceOn, background(BackgroundKind::CurvesFaceOn));
+    unlessMade(sideWork().infoPage, decodeInfoPage);
+    unlessMade(sideWork().curvesTilted, background(BackgroundKind::CurvesTilted));
+    unlessMade(sideWork().discOnly, background(BackgroundKind::DiscOnly));
     sideWork_ = std::async(std::launch::async,
                            [icon = std::move(icon), pictures = std::move(pictures)]() mutable {
                                // Loads the font database; thread-safe, the window's first text
