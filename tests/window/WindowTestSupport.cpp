@@ -19,7 +19,11 @@ int PresentCount = 0;
 
 namespace {
 
-std::function<void()> PresentWatcher;
+// What watchPresents runs at every present; made at its first use.
+std::function<void()>& presentWatcher() {
+    static std::function<void()> watcher;
+    return watcher;
+}
 
 void countingPresent() {
     ++PresentCount;
@@ -28,8 +32,8 @@ void countingPresent() {
 
 void watchingPresent() {
     Form1->PaintBox1->present();
-    if (PresentWatcher)
-        PresentWatcher();
+    if (const auto& watcher = presentWatcher())
+        watcher();
 }
 
 } // namespace
@@ -67,7 +71,7 @@ void countPresents() {
 }
 
 void watchPresents(std::function<void()> atPresent) {
-    PresentWatcher = std::move(atPresent);
+    presentWatcher() = std::move(atPresent);
     setPresentHook(&watchingPresent);
 }
 
