@@ -50,7 +50,7 @@ public:
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             // Measured once the paint has been delivered and flushed to the screen.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, this, [] {
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("first_paint_ms=%.1f peak_rss_kb=%ld\n", msSinceProcessStart(),

@@ -54,7 +54,7 @@ qint64 nsAtStart = 0;
 double runRate = 0.0;
 
 void after(int ms, void (*action)()) {
-    QTimer::singleShot(ms, Qt::PreciseTimer, action);
+    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), action);
 }
 
 // One run from "Start" to "Reset": steps per second after a short warm-up.
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     Form1->showMaximized();
     Form1->activateFirstTime();
     wallClock.start();
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, Form1, [] {
         Form1->Button6Click(); // "Simulation": the view is on screen
         measure(rounds);
     });
