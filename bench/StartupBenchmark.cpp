@@ -39,7 +39,9 @@ double msSinceProcessStart() {
     const double startTicks = std::strtod(p, nullptr);
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return (now.tv_sec + now.tv_nsec * 1e-9) * 1000.0 - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
+    const double nowMs =
+        (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9) * 1000.0;
+    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Reports at the end of the first paint of a window and quits.
@@ -49,7 +51,7 @@ public:
         if (event->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             // Measured once the paint has been delivered and flushed to the screen.
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, this, [] {
                 rusage usage{};
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("first_paint_ms=%.1f peak_rss_kb=%ld\n", msSinceProcessStart(),

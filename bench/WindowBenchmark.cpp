@@ -39,8 +39,8 @@ constexpr int PauseMs = 10000;
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 double median(std::vector<double> values) {
@@ -55,7 +55,7 @@ qint64 nsAtStart = 0;
 double runRate = 0.0;
 
 void after(int ms, void (*action)()) {
-    QTimer::singleShot(ms, Qt::PreciseTimer, action);
+    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), action);
 }
 
 // One run from "Start" to "Reset": steps per second after a short warm-up.
@@ -65,7 +65,8 @@ double runLoopRate() {
         nsAtStart = wallClock.nsecsElapsed();
     });
     after(WarmUpMs + RoundMs, [] {
-        runRate = (StepCount - stepsAtStart) / ((wallClock.nsecsElapsed() - nsAtStart) * 1e-9);
+        runRate = static_cast<double>(StepCount - stepsAtStart) /
+                  (static_cast<double>(wallClock.nsecsElapsed() - nsAtStart) * 1e-9);
         Form1->Button5->click(); // Reset ends the run
     });
     Form1->Button1->click(); // Start: the run loop runs inside this click
@@ -85,7 +86,7 @@ double bareLoopRate() {
         if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)
             break;
     }
-    return iterations / (bare.nsecsElapsed() * 1e-9);
+    return static_cast<double>(iterations) / (static_cast<double>(bare.nsecsElapsed()) * 1e-9);
 }
 
 double pausedCpuPercent() {
@@ -97,7 +98,7 @@ double pausedCpuPercent() {
         nsAtPause = wallClock.nsecsElapsed();
         after(PauseMs, [] {
             percent = 100.0 * (cpuSeconds() - cpuAtPause) /
-                      ((wallClock.nsecsElapsed() - nsAtPause) * 1e-9);
+                      (static_cast<double>(wallClock.nsecsElapsed() - nsAtPause) * 1e-9);
             Form1->Button5->click();
         });
     });
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     Form1->showMaximized();
     Form1->activateFirstTime();
     wallClock.start();
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, Form1, [] {
         Form1->Button6Click(); // "Simulation": the view is on screen
         measure(rounds);
     });

@@ -96,8 +96,8 @@ void checkState() {
 
     const bool pauseShown = !Form1->Button3->isHidden();
     const bool weiterShown = !Form1->Button4->isHidden();
-    expect(pauseShown != weiterShown, "not exactly one of \"Pause\" and \"Weiter\" is shown");
-    expect(weiterShown == Paused, "\"Weiter\" is shown but the run is not paused, or the reverse");
+    expect(pauseShown != weiterShown, R"(not exactly one of "Pause" and "Weiter" is shown)");
+    expect(weiterShown == Paused, R"("Weiter" is shown but the run is not paused, or the reverse)");
 
     expect(Form1->RadioButton1->isChecked() != Form1->RadioButton2->isChecked(),
            "not exactly one option of \"Bahnkurve\" is selected");

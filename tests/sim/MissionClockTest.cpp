@@ -78,7 +78,7 @@ TEST(CalendarTest, AgreesWithIndependentCalendarForThreeYears) {
     const long stepsPerCheck = 3599; // an odd stride so checks fall at every minute of the hour
     Extended simTime = 0.0L;
     long step = 0;
-    for (long check = 0; check < 3 * 365 * 24; ++check) {
+    for (long check = 0; check < 3L * 365 * 24; ++check) {
         for (long i = 0; i < stepsPerCheck; ++i)
             simTime += StartSpeedStep;
         step += stepsPerCheck;

@@ -131,8 +131,8 @@ TEST(MarkerRingTest, StartsBelowTheCentreAndRunsCounterClockwise) {
     for (const auto& row : rows) {
         const RingStep& actual = ring[row.index];
         EXPECT_EQ(actual, row.expected)
-            << "s = " << row.index * 0.02 << ": outer " << text(actual.outer) << ", inner "
-            << text(actual.inner) << "; expected " << text(row.expected.outer) << ", "
+            << "s = " << static_cast<double>(row.index) * 0.02 << ": outer " << text(actual.outer)
+            << ", inner " << text(actual.inner) << "; expected " << text(row.expected.outer) << ", "
             << text(row.expected.inner);
     }
 }

@@ -29,7 +29,8 @@ long differences(const QImage& file, const RgbImage& picture) {
     return count;
 }
 
-TEST(ExportPicturesTest, FilesReadBackAsThePictures) {
+// GoogleTest registers the test through a static object of its own.
+TEST(ExportPicturesTest, FilesReadBackAsThePictures) { // clazy:exclude=non-pod-global-static
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / ("velkara-export-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString IconResource = QStringLiteral(":/icon/Velkara.ico");
+constexpr QLatin1String IconResource(":/icon/Velkara.ico");
 constexpr int IconSize = 32; // [pixel]
 
 // The standard 16-colour palette, in the order of the default VGA palette.

@@ -320,7 +320,7 @@ void RunLoopTest::startDuringRunStartsAfresh() {
         }
     }));
     QCOMPARE(clicks, Clicks);
-    QVERIFY2(highest - lowest < 16 * 1024,
+    QVERIFY2(highest - lowest < 16UL * 1024,
              qPrintable(QStringLiteral("stack grew by %1 bytes").arg(highest - lowest)));
     QVERIFY(stepsAfterLastStart >= 1 && stepsAfterLastStart < 500);
     QVERIFY(extFabs(simTimeAfterLastStart - stepsAfterLastStart * Extended(0.1L)) < 1e-9L);

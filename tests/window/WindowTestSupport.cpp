@@ -20,7 +20,11 @@ int PresentCount = 0;
 
 namespace {
 
-std::function<void()> PresentWatcher;
+// What watchPresents runs at every present; made at its first use.
+std::function<void()>& presentWatcher() {
+    static std::function<void()> watcher;
+    return watcher;
+}
 
 void countingPresent() {
     ++PresentCount;
@@ -29,8 +33,8 @@ void countingPresent() {
 
 void watchingPresent() {
     Form1->PaintBox1->present();
-    if (PresentWatcher)
-        PresentWatcher();
+    if (const auto& watcher = presentWatcher())
+        watcher();
 }
 
 } // namespace
@@ -71,7 +75,7 @@ void countPresents() {
 }
 
 void watchPresents(std::function<void()> atPresent) {
-    PresentWatcher = std::move(atPresent);
+    presentWatcher() = std::move(atPresent);
     setPresentHook(&watchingPresent);
 }
 
@@ -132,7 +136,7 @@ bool runWhile(TForm1& form, const std::function<void()>& tick, int limitSeconds)
 bool runWhileStartedBy(const std::function<void()>& start, TForm1& form,
                        const std::function<void()>& tick, int limitSeconds) {
     // A safety net only: a run that the test failed to end would otherwise hang the suite.
-    const QDeadlineTimer deadline(limitSeconds * 1000);
+    const QDeadlineTimer deadline(qint64{limitSeconds} * 1000);
     bool running = true;
     bool endedInTime = true;
     // Each turn posts the next before it calls `tick`, so the next turn comes at the next pass of
