@@ -42,6 +42,18 @@ struct RgbImage {
     int bytesPerLine() const { return width * static_cast<int>(sizeof(Pixel)); }
 };
 
+// 64-bit FNV-1a over the pixels, each as its four bytes from the lowest: one number by which two
+// builds (x86-64, arm64, the browser's WebAssembly) compare a frame.
+inline std::uint64_t pixelDigest(const RgbImage& image) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const Pixel p : image.pixels)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (p >> shift) & 0xffu;
+            hash *= 0x100000001b3u;
+        }
+    return hash;
+}
+
 // The scene's colours.
 inline constexpr Pixel White = rgbPixel(255, 255, 255);
 // The right and bottom edge lines.

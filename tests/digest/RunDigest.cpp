@@ -18,20 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-std::uint64_t fnv1a(const RgbImage& image) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const Pixel p : image.pixels)
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (p >> shift) & 0xffu;
-            hash *= 0x100000001b3u;
-        }
-    return hash;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <steps> <speed 1..100> <tilted 0|1>\n", argv[0]);
@@ -63,7 +49,7 @@ int main(int argc, char** argv) {
         const StepMarkers markers = orbits.step(preOrbit, postOrbit, timeStep, tilt);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
-            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, fnv1a(Frame),
+            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, pixelDigest(Frame),
                         markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
         }
         simTime += timeStep;

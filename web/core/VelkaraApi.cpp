@@ -45,18 +45,6 @@ constexpr std::string_view TabOrder[] = {
     "RadioButton2", "Edit2",     "Edit3",     "Edit4",   "ScrollBar1", "RadioButton3",
     "RadioButton4", "CheckBox1", "CheckBox2", "Edit1",   "Button7",    "Button6"};
 
-// 64-bit FNV-1a over the frame's pixels, each as its four bytes from the lowest: the hash the run
-// digest prints, so that a frame here and one of the desktop build compare by one number.
-std::uint64_t fnv1a(const RgbImage& image) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const Pixel p : image.pixels)
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (p >> shift) & 0xffu;
-            hash *= 0x100000001b3u;
-        }
-    return hash;
-}
-
 // 0xFFRRGGBB pixels to the R, G, B, A bytes of a canvas's ImageData: in a little-endian word those
 // bytes are 0xAABBGGRR, so red and blue swap places and green and alpha stay.
 static_assert(std::endian::native == std::endian::little, "WebAssembly memory is little-endian");
@@ -125,31 +113,23 @@ const char* fontName(FontKey key) {
     return "";
 }
 
-// The readouts are formed from the time at the start of a step. They change once a simulated hour
-// while the run asks at every step; within the span readoutsSteadyUntil gives they cannot change,
-// so the texts are formed only when the time leaves it.
+// The four readouts as the page shows them: the run's ReadoutClock, moved at every step, tells
+// when the date or the hour turns; the handlers (Start, Reset) set texts of their own in between,
+// after which the clock starts afresh, so that its next move forms every text again.
 class Readouts {
 public:
-    // Forms the texts for `simTime` unless it lies in the span of the last ones; true when any text
-    // changed.
+    // The texts at the start of a step at `simTime`; true when any text changed.
     bool update(Extended simTime) {
-        if (simTime >= from_ && simTime <= until_)
+        if (!clock_.moveTo(simTime).any())
             return false;
-        const bool changed = setDate(dateTextsOf(mjdAt(simTime))) + set(3, hourText(simTime)) > 0;
-        from_ = simTime;
-        until_ = readoutsSteadyUntil(simTime);
-        return changed;
+        return setDate(clock_.date()) + set(3, clock_.hour()) > 0;
     }
     // Sets the date texts to those of `mjd` and, unless null, the hour text (the handlers' ShowDate
-    // and hour field); the next update forms all texts afresh.
+    // and hour field).
     bool show(double mjd, const char* hour) {
         const int changed = setDate(dateTextsOf(mjd)) + (hour ? set(3, hour) : 0);
-        forget();
+        clock_ = ReadoutClock{};
         return changed > 0;
-    }
-    void forget() {
-        from_ = std::numeric_limits<double>::quiet_NaN();
-        until_ = std::numeric_limits<double>::quiet_NaN();
     }
     const std::string& text(int i) const { return texts_[static_cast<std::size_t>(i)]; }
     // day.month.year followed by the hour text: the digest's readout line.
@@ -167,9 +147,7 @@ private:
     int setDate(const DateTexts& date) {
         return set(0, date.day) + set(1, date.month) + set(2, date.year);
     }
-    // NaN: holds for no time until the first update.
-    Extended from_ = std::numeric_limits<double>::quiet_NaN();
-    Extended until_ = std::numeric_limits<double>::quiet_NaN();
+    ReadoutClock clock_;
     // The fields' texts at start (layout table): empty date fields, the hour field's caption.
     std::array<std::string, 4> texts_{"", "", "", std::string(findComponent("Edit1")->text)};
 };
@@ -185,6 +163,14 @@ struct Core {
     bool tilted = false;
     bool drawPre = true;
     bool drawPost = true;
+
+    // The run's state: both orbits, the simulated time since the impact [s], the view tilt [deg]
+    // and the stepper that carries the tilt's factor between steps.
+    OrbitState preOrbit{};
+    OrbitState postOrbit{};
+    Extended simTime = 0.0L;
+    std::int32_t tilt = 0;
+    OrbitPairStepper stepper;
 
     // The run: going from Start until Reset or Ende; steps since Start.
     bool running = false;
@@ -239,7 +225,7 @@ void onPresent() {
 // The hash of the last composition, taken while Frame still holds it.
 void takeComposedHash() {
     if (core.composed && !core.composedHashTaken) {
-        core.composedHash = fnv1a(Frame);
+        core.composedHash = pixelDigest(Frame);
         core.composedHashTaken = true;
     }
 }
@@ -250,7 +236,7 @@ void selectBackground() {
     takeComposedHash();
     const BackgroundChoice choice = chooseBackground(core.curvesShown, core.tilted);
     Background = &pictureOf(choice.picture);
-    Tilt = choice.tilt;
+    core.tilt = choice.tilt;
     copyBackgroundToFrame();
     PresentFrame();
 }
@@ -379,7 +365,8 @@ VK_EXPORT void vk_start() {
     core.running = true;
     core.stepCount = 0;
     core.composed = false;
-    SetUpOrbits();
+    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
+    core.stepper = OrbitPairStepper{};
     selectBackground();
 }
 
@@ -390,12 +377,13 @@ VK_EXPORT void vk_reset() {
     core.composed = false; // the run's last composition goes with it
     if (core.readouts.show(static_cast<double>(ImpactEpoch), ImpactHourText))
         ++core.readoutsSerial;
-    SetUpOrbits();
+    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
+    core.stepper = OrbitPairStepper{};
     selectBackground();
-    OrbitRadius(PreImpactOrbit);
-    const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
-    OrbitRadius(PostImpactOrbit);
-    const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
+    OrbitRadius(core.preOrbit);
+    const ScreenPoint pre = ProjectToScreen(core.preOrbit.r, core.preOrbit.phi, core.tilt);
+    OrbitRadius(core.postOrbit);
+    const ScreenPoint post = ProjectToScreen(core.postOrbit.r, core.postOrbit.phi, core.tilt);
     composeFrame(true, pre, true, post);
 }
 
@@ -416,11 +404,11 @@ VK_EXPORT int vk_run(int maxSteps, int speed) {
     while (done < maxSteps) {
         ++core.stepCount;
         ++done;
-        TimeStep = timeStep;
         // The readouts show the time at the start of this step.
-        if (core.readouts.update(SimTime))
+        if (core.readouts.update(core.simTime))
             ++core.readoutsSerial;
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        const StepMarkers markers =
+            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt);
         const bool composing = core.stepCount % StepsPerFrame == 0;
         if (composing) {
             // A new composition: the last one's digest is no longer asked for.
@@ -430,7 +418,7 @@ VK_EXPORT int vk_run(int maxSteps, int speed) {
             core.composedMarkers = markers;
             core.composedHashTaken = false;
         }
-        SimTime += TimeStep;
+        core.simTime += timeStep;
         if (composing)
             break;
     }
@@ -475,9 +463,9 @@ VK_EXPORT const char* vk_frame_digest() {
 VK_EXPORT const char* vk_state_line() {
     char line[128];
     // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
-    std::snprintf(line, sizeof line, "S %.25Lg %.25Lg %.25Lg", static_cast<long double>(SimTime),
-                  static_cast<long double>(PreImpactOrbit.phi),
-                  static_cast<long double>(PostImpactOrbit.phi));
+    std::snprintf(
+        line, sizeof line, "S %.25Lg %.25Lg %.25Lg", static_cast<long double>(core.simTime),
+        static_cast<long double>(core.preOrbit.phi), static_cast<long double>(core.postOrbit.phi));
     core.stateLine = line;
     return core.stateLine.c_str();
 }
@@ -489,8 +477,9 @@ VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     const BackgroundChoice choice = chooseBackground(true, tilted != 0);
     Background = &pictureOf(choice.picture);
     copyBackgroundToFrame();
-    SetUpOrbits();
-    Tilt = choice.tilt;
+    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
+    core.stepper = OrbitPairStepper{};
+    core.tilt = choice.tilt;
     core.digestOn = true;
     core.digestSpeed = std::clamp(speed, SlowestSpeed, FastestSpeed);
     core.digestStep = 0;
@@ -505,20 +494,21 @@ VK_EXPORT int vk_digest_run(int maxSteps) {
     int done = 0;
     for (; done < maxSteps; ++done) {
         const std::int64_t step = ++core.digestStep;
-        TimeStep = timeStepAt(core.digestSpeed);
-        if (core.digestReadouts.update(SimTime)) {
+        const Extended timeStep = timeStepAt(core.digestSpeed);
+        if (core.digestReadouts.update(core.simTime)) {
             std::string readout = core.digestReadouts.joined();
             if (readout != core.digestLast) {
                 core.digestLines += "R " + std::to_string(step) + " " + readout + "\n";
                 core.digestLast = std::move(readout);
             }
         }
-        const StepMarkers markers = stepBothOrbits(TimeStep, Tilt);
+        const StepMarkers markers =
+            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
-            core.digestLines += digestLineOf(step, fnv1a(Frame), markers);
+            core.digestLines += digestLineOf(step, pixelDigest(Frame), markers);
         }
-        SimTime += TimeStep;
+        core.simTime += timeStep;
     }
     return done;
 }
