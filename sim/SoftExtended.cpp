@@ -186,7 +186,7 @@ SoftExtended rounded(bool negative, const Fixed& magnitude, int scale) {
 Fixed significandOf(SoftExtended x, int& exponent) {
     std::uint64_t significand = x.significand();
     int field = x.signExponent() & 0x7fff;
-    if (field == 0) { // subnormal: normalised here
+    if (field == 0 && significand != 0) { // subnormal: normalised here (zero stays zero)
         const int shift = std::countl_zero(significand);
         significand <<= shift;
         field = 1 - shift;
