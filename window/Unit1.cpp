@@ -81,6 +81,11 @@ constexpr int SpeedStep = 1;
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
 
+// True when the hour field's text has changed since the run last wrote it: typed, pasted, set by a
+// handler or through the accessibility interface (its textChanged signal). The run then writes the
+// hour back at its next step; otherwise only when the hour turns.
+bool HourFieldChanged = false;
+
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
 // where 129 were laid out; its panel has room for it).
@@ -187,12 +192,17 @@ void RunLoop() {
         ++StepCount;
         TimeStep = timeStepAt(Form1->ScrollBar1->value());
         // The readouts show the time at the start of this step. The date fields are the run's
-        // alone: written when the date turns (at the first step, too). The hour field takes
-        // typing, which the run overwrites: it is held against the hour at every step, which costs
-        // the field's comparison of an unchanged text.
-        if (readouts.moveTo(SimTime).date)
+        // alone: written when the date turns (at the first step, too). The hour field also takes
+        // typing, which the run overwrites at its next step: it is written when the hour turns or
+        // when its text has changed since (HourFieldChanged). Comparing it at every step instead
+        // cost one to two percent of the run loop's steps per second.
+        const ReadoutTurn turn = readouts.moveTo(SimTime);
+        if (turn.date)
             writeDate(readouts.date());
-        setTextIfChanged(Form1->Edit1, readouts.hour());
+        if (turn.hour || HourFieldChanged) {
+            HourFieldChanged = false; // set again by the write, which the next step then finds done
+            setTextIfChanged(Form1->Edit1, readouts.hour());
+        }
         const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
         if (StepCount % StepsPerFrame == 0)
             composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
@@ -416,6 +426,7 @@ void TForm1::orderTabStops() {
 }
 
 void TForm1::connectHandlers() {
+    connect(Edit1, &QLineEdit::textChanged, this, [] { HourFieldChanged = true; });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
