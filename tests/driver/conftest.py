@@ -17,7 +17,7 @@ from velkara_driver import Kinds, Oracle, Session, available
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "screen(spec): the screen WxHxD the desktop starts with")
+    config.addinivalue_line("markers", "screen(geometry): the screen WxHxD the desktop starts with")
     config.addinivalue_line("markers", "desktops(*kinds): the desktops the test applies to, "
                                        "each with the reason the others are left out")
 

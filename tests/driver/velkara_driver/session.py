@@ -61,7 +61,7 @@ class Session:
             raise ValueError("unknown desktop %r" % kind)
         self.kind = kind
         self.out = out_dir
-        self.screen_spec = screen
+        self.screen_geometry = screen
         self.width, self.height, self.depth = (int(v) for v in screen.split("x"))
         self.processes = []
         self.x = None
@@ -148,7 +148,7 @@ class Session:
         read_end, write_end = os.pipe()
         try:
             xvfb = self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                       self.screen_spec, "-nolisten", "tcp", "-noreset"]
+                                       self.screen_geometry, "-nolisten", "tcp", "-noreset"]
                               + shlex.split(os.environ.get("VELKARA_XVFB_ARGS", "")),
                               pass_fds=(write_end,))
             os.close(write_end)
