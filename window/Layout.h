@@ -103,6 +103,20 @@ constexpr const Component* findComponent(std::string_view name) {
     return nullptr;
 }
 
+// The speed bar's range and position at start [speed unit]; see SecondsPerSpeedUnit.
+inline constexpr int SlowestSpeed = 1;
+inline constexpr int FastestSpeed = 100;
+inline constexpr int SpeedAtStart = 25;
+// An arrow click and a click on the track beside the thumb both move the speed by one unit.
+inline constexpr int SpeedStep = 1;
+
+// The order the keyboard's Tab takes through the controls: each panel entered at its place in its
+// parent's order; radio buttons take part only while selected, hidden controls are passed over.
+inline constexpr std::string_view TabOrder[] = {
+    "Button1",      "Button4",   "Button3",   "Button2", "Button5",    "RadioButton1",
+    "RadioButton2", "Edit2",     "Edit3",     "Edit4",   "ScrollBar1", "RadioButton3",
+    "RadioButton4", "CheckBox1", "CheckBox2", "Edit1",   "Button7",    "Button6"};
+
 // The view's size on every display [device pixel]: frames are shown pixel for pixel.
 inline constexpr int ViewSize = 640;
 // Between the view and the side panel [pixel].

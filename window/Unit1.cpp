@@ -69,13 +69,6 @@ constexpr struct {
     {"Image4", &WindowPictures::curvesTilted},
 };
 
-// The speed bar's range and position at start [speed unit]; see SecondsPerSpeedUnit.
-constexpr int SlowestSpeed = 1;
-constexpr int FastestSpeed = 100;
-constexpr int SpeedAtStart = 25;
-// An arrow click and a click on the track beside the thumb both move the speed by one unit.
-constexpr int SpeedStep = 1;
-
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
 // click would, after some thousands of clicks, overflow the stack.
@@ -418,11 +411,14 @@ void TForm1::infoPanelShownOrHidden() {
 // Tab enters each panel at its place in its parent's order; the radio buttons take part only while
 // selected (tabStopWhileChecked), and hidden controls are passed over.
 void TForm1::orderTabStops() {
-    QWidget* const order[] = {Button1,      Button4,   Button3,   Button2, Button5,    RadioButton1,
-                              RadioButton2, Edit2,     Edit3,     Edit4,   ScrollBar1, RadioButton3,
-                              RadioButton4, CheckBox1, CheckBox2, Edit1,   Button7,    Button6};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget* previous = nullptr;
+    for (const std::string_view name : TabOrder) {
+        auto* const widget = findChild<QWidget*>(toQString(name));
+        Q_ASSERT(widget);
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 void TForm1::connectHandlers() {

@@ -32,19 +32,6 @@
 
 namespace {
 
-// The speed bar's range and position at start [speed unit], as the desktop window sets it up.
-constexpr int SlowestSpeed = 1;
-constexpr int FastestSpeed = 100;
-constexpr int SpeedAtStart = 25;
-constexpr int SpeedStep = 1;
-
-// The desktop window's tab order: each panel entered at its place in its parent's order; radio
-// buttons take part only while selected, hidden controls are passed over.
-constexpr std::string_view TabOrder[] = {
-    "Button1",      "Button4",   "Button3",   "Button2", "Button5",    "RadioButton1",
-    "RadioButton2", "Edit2",     "Edit3",     "Edit4",   "ScrollBar1", "RadioButton3",
-    "RadioButton4", "CheckBox1", "CheckBox2", "Edit1",   "Button7",    "Button6"};
-
 // 0xFFRRGGBB pixels to the R, G, B, A bytes of a canvas's ImageData: in a little-endian word those
 // bytes are 0xAABBGGRR, so red and blue swap places and green and alpha stay.
 static_assert(std::endian::native == std::endian::little, "WebAssembly memory is little-endian");
