@@ -291,8 +291,13 @@ constexpr Wide toQ126(const Fixed& x) {
     return w + ((x.limb[1] >> 1) & 1);
 }
 
-// The high half of a 128 x 128-bit product in Q126.
-constexpr Wide mulQ(Wide a, Wide b) {
+// The full 256-bit product of two 128-bit numbers: its bits 128..255, 64..127 and 0..63.
+struct WideProduct {
+    Wide top;
+    std::uint64_t middle;
+    std::uint64_t bottom;
+};
+constexpr WideProduct wideProduct(Wide a, Wide b) {
     const auto a0 = static_cast<std::uint64_t>(a);
     const auto a1 = static_cast<std::uint64_t>(a >> 64);
     const auto b0 = static_cast<std::uint64_t>(b);
@@ -300,13 +305,17 @@ constexpr Wide mulQ(Wide a, Wide b) {
     const Wide low = Wide{a0} * b0;
     const Wide mid1 = Wide{a1} * b0;
     const Wide mid2 = Wide{a0} * b1;
-    const Wide high = Wide{a1} * b1;
     const Wide mid =
         (low >> 64) + static_cast<std::uint64_t>(mid1) + static_cast<std::uint64_t>(mid2);
-    const Wide top = high + (mid1 >> 64) + (mid2 >> 64) + (mid >> 64); // bits 128..255
-    const Wide bits64to127 = static_cast<std::uint64_t>(mid);
+    return {Wide{a1} * b1 + (mid1 >> 64) + (mid2 >> 64) + (mid >> 64),
+            static_cast<std::uint64_t>(mid), static_cast<std::uint64_t>(low)};
+}
+
+// The high half of a 128 x 128-bit product in Q126.
+constexpr Wide mulQ(Wide a, Wide b) {
+    const WideProduct product = wideProduct(a, b);
     // product >> 126 = top << 2 | bits 126, 127
-    return (top << 2) | (bits64to127 >> 62);
+    return (product.top << 2) | (product.middle >> 62);
 }
 
 struct SinCosTable {
@@ -461,21 +470,10 @@ SoftSinCos softSinCos(SoftExtended x) {
     if (j == 0) {
         const Wide z = mulQ(rMagnitude, rMagnitude);
         // sin r = r * (sin r / r): the product of 128 x 128 bits, its top half and a sticky bit.
-        const Wide factor = sinOverT(z);
-        const auto r0 = static_cast<std::uint64_t>(rMagnitude);
-        const auto r1 = static_cast<std::uint64_t>(rMagnitude >> 64);
-        const auto f0 = static_cast<std::uint64_t>(factor);
-        const auto f1 = static_cast<std::uint64_t>(factor >> 64);
-        const Wide low = Wide{r0} * f0;
-        const Wide mid1 = Wide{r1} * f0;
-        const Wide mid2 = Wide{r0} * f1;
-        const Wide mid =
-            (low >> 64) + static_cast<std::uint64_t>(mid1) + static_cast<std::uint64_t>(mid2);
-        const Wide top = Wide{r1} * f1 + (mid1 >> 64) + (mid2 >> 64) + (mid >> 64);
-        const bool sticky =
-            static_cast<std::uint64_t>(mid) != 0 || static_cast<std::uint64_t>(low) != 0;
+        const WideProduct product = wideProduct(rMagnitude, sinOverT(z));
+        const bool sticky = product.middle != 0 || product.bottom != 0;
         // product = top * 2^128 + ..., in units of 2^-252: top * 2^-124 = top * 2^(3 - 127)
-        s = roundedWide(rNegative, top, sticky, 3);
+        s = roundedWide(rNegative, product.top, sticky, 3);
         c = fromQ126(false, cosOfT(z));
     } else {
         const Wide base = Wide{j} << 117;
