@@ -4,16 +4,18 @@
 # (after a release build; 10 runs by default; the programs default to this tree's bench_startup,
 # and several, say the builds before and after a change, take their turns in the same session).
 # Prints for each program the median time from process start to the first painted window, the
-# median peak memory at that moment, and the ratios Velkara / bare.
+# median peak memory at that moment, and the ratios Velkara / bare. All runs take place on one
+# virtual X server of their own, the real-window tests' (tests/driver/desktop.py), on which the
+# script runs itself again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${VELKARA_DESKTOP:-}" ]; then
+    exec "$root/tests/driver/desktop.py" run xvfb "$root/build/release/bench/startup-bench" \
+        -- "$0" "$@"
+fi
 runs=${1:-10}
 programs=("${@:2}")
 if [ ${#programs[@]} -eq 0 ]; then programs=("$root/build/release/bench/bench_startup"); fi
-# shellcheck source=../tests/harness/xsession.sh
-source "$root/tests/harness/xsession.sh"
-beginSession startup-bench "$root/build/release/bench"
-startDisplay
 
 for _ in $(seq "$runs"); do
     for program in "${programs[@]}"; do

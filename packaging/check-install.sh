@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian package that check-package.sh left in the build folder, as a user would
 # (apt-get install ./velkara_<version>_<arch>.deb), checks that the installed program starts on a
-# virtual X server and shows its window, both as /usr/bin/velkara and the way a menu launches the
-# command of its entry, and removes the package again.
+# virtual X server (the real-window tests', tests/driver/desktop.py) and shows its window, both as
+# /usr/bin/velkara and the way a menu launches the command of its entry, and removes the package
+# again.
 #
 #   packaging/check-install.sh build/release
 #
 # It installs system-wide, so it does so only where CI=true, on CI's throwaway machines; anywhere
 # else it says so and exits with 77, which CTest reports as skipped. A velkara package installed
 # before is left alone (skipped too). Needs root or sudo without a password, apt-get, Xvfb,
-# xdotool and desktop-file-validate.
+# python-xlib and desktop-file-validate.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -d "$1" ]; then
@@ -47,17 +48,16 @@ deb=${debs[0]}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../tests/harness/checklist.sh
 source "$here/../tests/harness/checklist.sh"
-# shellcheck source=../tests/harness/xsession.sh
-source "$here/../tests/harness/xsession.sh"
 # The logs, and the home folder of the program started, in <build>/package-install.
-beginSession package-install "$build"
-work=$Out
+work=$build/package-install
+rm -rf "$work" && mkdir -p "$work"
 installed=0
-cleanupTest() {
+removeOnExit() {
     if [ "$installed" -eq 1 ]; then
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq velkara >/dev/null 2>&1 || true
     fi
 }
+trap removeOnExit EXIT
 is_installed() { dpkg-query -W -f='${Status}' velkara 2>/dev/null | grep -q "install ok installed"; }
 not_installed() { ! is_installed; }
 
@@ -102,25 +102,24 @@ check "Icon $icon is installed in the hicolor theme" \
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 
 # --- starting it --------------------------------------------------------------------------------
-startDisplay
-
-# Starts a command line on the virtual display in the clean environment a menu gives it, and
-# passes when the program's window shows, with the window class the menu entry names.
+# Starts a command line on a virtual display of its own in the clean environment a menu gives it
+# (the display's DISPLAY alone kept), and passes when the program's window shows, with the window
+# class the menu entry names.
+starts=0
 starts_and_shows_window() { # <description> <command line>
-    local what=$1 command=$2
-    : >"$ProgramLog"
-    launchCommand env -i -C / DISPLAY="$DISPLAY" HOME="$work" PATH=/usr/local/bin:/usr/bin:/bin \
-        sh -c "exec $command"
-    if findWindow 10; then
+    local what=$1 command=$2 class
+    starts=$((starts + 1))
+    # shellcheck disable=SC2016 # $DISPLAY, $1 and $2 are the inner shell's
+    if class=$("$here/../tests/driver/desktop.py" window --timeout 10 "$work/start-$starts" -- \
+        sh -c 'exec env -i -C / DISPLAY="$DISPLAY" HOME="$1" PATH=/usr/local/bin:/usr/bin:/bin \
+            sh -c "exec $2"' _ "$work" "$command" 2>"$work/start-$starts.log"); then
         checkPass "$what shows its window"
-        check "its window class is the menu entry's StartupWMClass ($wm_class)" windowHasClass "$wm_class"
+        check "its window class is the menu entry's StartupWMClass ($wm_class)" \
+            test "$class" = "$wm_class"
     else
         checkFail "$what shows its window"
-        sed 's/^/   program: /' "$ProgramLog"
+        sed 's/^/   program: /' "$work/start-$starts.log"
     fi
-    kill -TERM "$AppPid" 2>/dev/null || true
-    wait "$AppPid" 2>/dev/null || true
-    AppPid=
 }
 echo "== starting the installed program"
 starts_and_shows_window "/usr/bin/velkara" /usr/bin/velkara

@@ -85,7 +85,7 @@ def desktop(request):
 @pytest.fixture
 def session(request, desktop, out_dir):
     marker = request.node.get_closest_marker("screen")
-    screen = marker.args[0] if marker else os.environ.get("VELKARA_SCREEN", "1920x1080x24")
+    screen = marker.args[0] if marker else None
     with Session(desktop, out_dir, screen) as started:
         try:
             yield started

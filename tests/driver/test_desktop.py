@@ -7,13 +7,13 @@ started, held, continued and reset through the buttons' accessible actions; "End
 program.
 """
 
-import subprocess
 import time
 
 import pytest
 
-from velkara_driver import wait_for_change
+from velkara_driver import AtImpact, StartSpeed, wait_for_change
 
+InfoPage = ("Infoseite: „Crashtest“ mit einem Asteroiden", "image")
 # name, role as AT-SPI reports it, the group it belongs to (None: directly in the window)
 Controls = (
     ("Ansicht", "panel", None),
@@ -43,45 +43,9 @@ Controls = (
     ("Stunde", "text", "Steuerung"),
     ("Simulationsgeschwindigkeit", "scroll bar", "Steuerung"),
     ("Info", "panel", None),
-    ("Infoseite: „Crashtest“ mit einem Asteroiden", "image", "Info"),
+    InfoPage + ("Info",),
     ("Simulation", "push button", "Info"),
 )
-InfoPage = ("Infoseite: „Crashtest“ mit einem Asteroiden", "image")
-AtImpact = ("26", "9", "2022", " Stunden:  23")
-StartSpeed = 25  # the speed bar's position at start-up
-
-# The current value of a control's Value interface, read by a screen reader's own means in the
-# session's environment (pyatspi binds to the accessibility bus it first finds there).
-ValueReader = r"""
-import sys
-import pyatspi
-name, role = sys.argv[1:3]
-def walk(node):
-    for child in node:
-        if child is None:
-            continue
-        if child.name == name and child.getRoleName() == role:
-            return child
-        found = walk(child)
-        if found is not None:
-            return found
-    return None
-for app in pyatspi.Registry.getDesktop(0):
-    control = app is not None and walk(app)
-    if control:
-        print(control.queryValue().currentValue)
-        sys.exit(0)
-sys.exit("no %s named %r" % (role, name))
-"""
-
-
-def accessible_value(session, name, role):
-    done = subprocess.run(["/usr/bin/python3", "-c", ValueReader, name, role], env=session.env,
-                          capture_output=True, text=True, timeout=30)
-    assert done.returncode == 0, done.stderr
-    return float(done.stdout)
-
-
 def showing(app, name, role):
     return app.state(name, role).get("showing")
 
@@ -118,7 +82,7 @@ def test_screen_reader(session, program_path, oracle):
 
     description = app.state("Quorvath und Velkara", "image")["description"]
     assert description.startswith("Der Asteroid Quorvath"), repr(description)
-    assert accessible_value(session, "Simulationsgeschwindigkeit", "scroll bar") == StartSpeed
+    assert app.a11y.value("Simulationsgeschwindigkeit", "scroll bar") == StartSpeed
 
     # The info page comes first; "Simulation" hides it.
     assert showing(app, *InfoPage), "the info page is not shown at start-up"

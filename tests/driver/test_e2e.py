@@ -16,9 +16,7 @@ import os
 
 import pytest
 
-from velkara_driver import wait_for_change, wait_until
-
-AtImpact = ("26", "9", "2022", " Stunden:  23")
+from velkara_driver import AtImpact, wait_for_change, wait_until
 
 
 def moment(readouts):

@@ -28,11 +28,10 @@ import threading
 import time
 
 import pytest
-from Xlib import X, XK
-from Xlib.ext import xtest
 
-from velkara_driver import wait_until
+from velkara_driver import StartSpeed, YearReadout, wait_until
 from velkara_driver.waits import WaitTimeout
+from velkara_driver.xwindow import Input
 from watch_status import read_status
 from x_clipboard import ClipboardOwner, read_clipboard
 
@@ -65,109 +64,6 @@ Keys = ("Tab", "shift+Tab", "space", "Return", "KP_Enter", "Escape", "Left", "Ri
         "ctrl+Tab", "alt+space")
 
 ClipboardLengths = (1, 40, 1000, 33000, 200000)  # [bytes]
-ModifierKeys = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
-
-
-class Input:
-    """Real X input through XTEST, sent in order. A delay is part of the input: the server holds
-    the event that carries it (XTEST's delay) before it takes it and everything after it."""
-
-    def __init__(self, x):
-        self.d = x.d
-        info = self.d.display.info
-        self.first = info.min_keycode
-        mapping = self.d.get_keyboard_mapping(self.first, info.max_keycode - self.first + 1)
-        self.width = len(mapping[0])
-        # Key codes without symbols: a typed character the keyboard lacks is put on one of them.
-        self.spare = [self.first + i for i, syms in enumerate(mapping)
-                      if not any(syms) and self.first + i > 8]
-        self.origin = (0, 0)
-        self.delay = 0
-
-    def pause(self, ms):
-        self.delay += int(ms)
-
-    def _fake(self, kind, detail=0, **place):
-        xtest.fake_input(self.d, kind, detail, time=self.delay, **place)
-        self.delay = 0
-
-    def move(self, x, y):
-        ox, oy = self.origin
-        self._fake(X.MotionNotify, x=int(ox + x), y=int(oy + y))
-
-    def down(self, button=1):
-        self._fake(X.ButtonPress, button)
-
-    def up(self, button=1):
-        self._fake(X.ButtonRelease, button)
-
-    def press(self, button=1):
-        self.down(button)
-        self.up(button)
-
-    def keycode(self, name):
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(ModifierKeys.get(name, name)))
-        if not code:
-            raise ValueError("no key %r on this keyboard" % name)
-        return code
-
-    def keys(self, combination, repeat=1, gap_ms=0):
-        codes = [self.keycode(part) for part in combination.split("+")]
-        for _ in range(repeat):
-            for code in codes:
-                self._fake(X.KeyPress, code)
-            for code in reversed(codes):
-                self._fake(X.KeyRelease, code)
-            self.pause(gap_ms)
-
-    @staticmethod
-    def keysym_of(char):
-        special = {"\t": "Tab", "\n": "Return"}
-        if char in special:
-            return XK.string_to_keysym(special[char])
-        point = ord(char)
-        return point if 0x20 <= point <= 0x7E or 0xA0 <= point <= 0xFF else 0x01000000 | point
-
-    def type_text(self, text):
-        """Types the text key by key. Characters the keyboard lacks go on the spare key codes,
-        as many as there are; the rest of those characters are left out."""
-        placed, strokes, remap = {}, [], []
-        for char in text:
-            keysym = self.keysym_of(char)
-            found = [(code, index) for code, index in self.d.keysym_to_keycodes(keysym)
-                     if index in (0, 1)]
-            if found and keysym not in placed:
-                strokes.append(found[0])
-            elif keysym in placed:
-                strokes.append((placed[keysym], 0))
-            elif len(placed) < len(self.spare):
-                code = self.spare[len(placed)]
-                placed[keysym] = code
-                remap.append((code, keysym))
-                strokes.append((code, 0))
-        if remap:
-            # One request for the whole range of key codes involved, the others as they are: each
-            # change of the keyboard map makes the program's toolkit read the whole map anew.
-            low = min(code for code, _ in remap)
-            high = max(code for code, _ in remap)
-            rows = [list(row) for row in self.d.get_keyboard_mapping(low, high - low + 1)]
-            for code, keysym in remap:
-                rows[code - low] = [keysym] * self.width
-            self.d.change_keyboard_mapping(low, rows)
-        shift = self.keycode("shift")
-        for code, index in strokes:
-            if index == 1:
-                self._fake(X.KeyPress, shift)
-            self._fake(X.KeyPress, code)
-            self._fake(X.KeyRelease, code)
-            if index == 1:
-                self._fake(X.KeyRelease, shift)
-
-    def send(self):
-        if self.delay:  # a trailing pause: carried by a move to where the pointer is
-            pointer = self.d.screen().root.query_pointer()
-            self._fake(X.MotionNotify, x=pointer.root_x, y=pointer.root_y)
-        self.d.sync()
 
 
 class ExitWatch:
@@ -220,9 +116,7 @@ class Fuzz:
                                        name="program-%d" % self.sessions)
         self.app.oracle = self.oracle
         self.exit_watch = ExitWatch(self.app.process.pid)
-        self.app.window = wait_until(
-            lambda: self.alive() and self.session.x.find_window(title="Velkara-Asteroid"), 30,
-            "the program's window")
+        self.app.wait_for_x_window(30, alive=self.alive)
         # The watch writes its first line once the start-up Reset has written the readouts.
         wait_until(lambda: self.alive() and read_status(self.status_path), 30,
                    "the program's first status line")
@@ -329,7 +223,7 @@ class Fuzz:
             data = read_clipboard(self.session.env["DISPLAY"], timeout=2)
             text = data.decode("utf-8", "replace") if data is not None else None
             seen.append(text)
-            return text is not None and re.fullmatch(r"20[2-9][0-9]", text) and text
+            return text is not None and re.fullmatch(YearReadout, text) and text
 
         try:
             text = wait_until(copied, 10, "a copy of the year readout", interval=0.2)
@@ -497,7 +391,7 @@ class Fuzz:
         bar_y = top + height // 2
         low, high = left + 27, left + width - 27
         if self.below(2) == 0:
-            speed = read_status(self.status_path).get("speed", 25)
+            speed = read_status(self.status_path).get("speed", StartSpeed)
             start = low + (speed - 1) * (high - low) // 99 + self.below(9) - 4
         end = left - 42 + self.below(width + 114)
         steps = self.below(6) + 1

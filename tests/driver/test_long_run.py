@@ -15,7 +15,7 @@ import time
 
 import pytest
 
-from velkara_driver import wait_until
+from velkara_driver import YearReadout, wait_until
 from watch_status import read_status
 
 pytestmark = pytest.mark.desktops(
@@ -53,9 +53,8 @@ def test_long_run(session, checked_program_path, oracle, out_dir):
                describe=status)
     # The speed bar to its end: a click on its track right of the thumb (near its right arrow)
     # gives it the keyboard focus (and one unit more), End moves it to 100.
-    x, y, _, _ = app.client_area()
-    left, top, width, height = oracle.where("ScrollBar1")
-    session.x.move_and_click(x + left + width * 9 // 10, y + top + height // 2)
+    _, _, width, _ = oracle.where("ScrollBar1")
+    app.click_in("ScrollBar1", dx=width * 9 // 10)
     app.press_keys("End")
     wait_until(lambda: status().get("speed") == 100, 5, "the speed bar at 100", describe=status)
 
@@ -86,7 +85,7 @@ def test_long_run(session, checked_program_path, oracle, out_dir):
     assert last["steps"] > steps_before, "the run did not advance: %s" % last
 
     year = app.a11y.text("Jahr")
-    assert re.fullmatch(r"20[2-9][0-9]", year), "the year readout over the accessibility bus: %r" \
+    assert re.fullmatch(YearReadout, year), "the year readout over the accessibility bus: %r" \
         % year
     print("%d steps in %g s at speed 100 (run at step %d, year %s); resident %d KiB after %d s, "
           "at most %d KiB, %d KiB at the end (%d samples)"

@@ -51,13 +51,8 @@ def test_memcheck_session(session, program_path, oracle, out_dir):
             process.returncode, valgrind_report(log_path))
         return True
 
-    app.window = wait_until(lambda: alive() and session.x.find_window(title="Velkara-Asteroid"),
-                            300, "the program's window")
-    x, y, _, _ = app.client_area()
-
-    def click(component):
-        left, top, width, height = oracle.where(component)
-        session.x.move_and_click(x + left + width // 2, y + top + height // 2)
+    app.wait_for_x_window(300, alive)
+    click = app.click_in
 
     def wait_for(component, what, test, size=(None, None)):
         return wait_until(lambda: alive() and test(app.shot(component, *size)), Limit, what,

@@ -8,19 +8,20 @@ state with time limits instead of pauses.
       app.oracle = Oracle(e2e_tool, out_dir)
       app.wait_for_window()
       app.click("Simulation")
-      app.wait_for_readouts(("26", "9", "2022", " Stunden:  23"))
+      app.wait_for_readouts(AtImpact)
 
-Modules: session (desktops and processes), program (the program's window and controls),
+Modules: session (desktops and processes; desktop.py starts one for shell scripts), program (the program's window and controls),
 accessible (AT-SPI), xwindow (X: windows, properties, XTEST, screenshots), oracle (e2e_tool),
 images (PPM/PNG), waits (wait_until and friends), processes (process groups).
 """
 
 from .images import Image, read_png, read_ppm
 from .oracle import Oracle
-from .program import Program, Readouts
-from .session import Kinds, Session, available
+from .program import AtImpact, Program, Readouts, StartSpeed, WindowTitle, YearReadout
+from .session import Kinds, Session, available, default_screen
 from .waits import WaitTimeout, time_factor, wait_for_change, wait_for_value, wait_until
 
-__all__ = ["Image", "Kinds", "Oracle", "Program", "Readouts", "Session", "WaitTimeout",
-           "available", "read_png", "read_ppm", "time_factor", "wait_for_change",
+__all__ = ["AtImpact", "Image", "Kinds", "Oracle", "Program", "Readouts", "Session",
+           "StartSpeed", "WaitTimeout", "WindowTitle", "YearReadout", "available",
+           "default_screen", "read_png", "read_ppm", "time_factor", "wait_for_change",
            "wait_for_value", "wait_until"]

@@ -5,6 +5,7 @@ requests answer at once, and every wait is built on them here:
   window() -> dict            the program's window (found, showing, extents, controls)
   state(name, role=None)      found, showing, enabled, checked, extents of a control
   text(name, role="text")     a readout's text;  texts(*names) -> tuple
+  value(name, role)           the current value of a control's Value interface (a scroll bar's)
   press(name, role=None)      runs the control's accessible press action; AssertionError if none
   tree() -> [[name, role, parent name], ...]
   wait_for_window(timeout)    until the window is shown with its controls; its state
@@ -19,7 +20,8 @@ import subprocess
 import sys
 
 from .processes import _end_with_parent
-from .waits import wait_until, wait_for_value
+from .program import AccessibleMark, WindowTitle
+from .waits import time_factor, wait_until, wait_for_value
 
 Python = "/usr/bin/python3"  # Debian's, which has pyatspi (a python3 from elsewhere may not)
 
@@ -33,10 +35,10 @@ class Accessibility:
         agent = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_agent.py")
         self._log = open(log_path, "ab")
         python = Python if os.path.exists(Python) else sys.executable
-        self.agent = subprocess.Popen([python, agent], stdin=subprocess.PIPE,
-                                      stdout=subprocess.PIPE, stderr=self._log, env=env,
-                                      start_new_session=True, text=True, bufsize=1,
-                                      preexec_fn=_end_with_parent)
+        self.agent = subprocess.Popen([python, agent, WindowTitle, str(time_factor())],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=self._log, env=env, start_new_session=True,
+                                      text=True, bufsize=1, preexec_fn=_end_with_parent)
 
     def close(self):
         if self.agent.poll() is None:
@@ -60,7 +62,7 @@ class Accessibility:
         return json.loads(line)
 
     def window(self):
-        return self.request("window")
+        return self.request("window", *AccessibleMark)
 
     def tree(self):
         return self.request("tree").get("tree", [])
@@ -68,11 +70,18 @@ class Accessibility:
     def state(self, name, role=None):
         return self.request("state", name, role)
 
-    def text(self, name, role="text"):
-        answer = self.request("text", name, role)
+    def _read(self, op, name, role):
+        """The answer's field of the request's name ("text", "value") for a control found."""
+        answer = self.request(op, name, role)
         if not answer.get("found"):
             raise AccessibilityError("no %s named %r (%s)" % (role, name, answer.get("error", "")))
-        return answer["text"]
+        return answer[op]
+
+    def text(self, name, role="text"):
+        return self._read("text", name, role)
+
+    def value(self, name, role):
+        return self._read("value", name, role)
 
     def texts(self, *names):
         return tuple(self.text(name) for name in names)

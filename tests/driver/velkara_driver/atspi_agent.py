@@ -3,16 +3,19 @@ pyatspi binds to the bus of the environment it first runs in, and every session 
 own. It answers one JSON request per line on standard input with one JSON line on standard output;
 accessible.py is its client. It answers at once and never waits: the waits are the client's.
 
+  atspi_agent.py <window title> <time factor>
+
 Requests: {"op": ..., "name": ..., "role": ...}
   window   the program's window: found, showing, extents, and whether its controls are in the tree
+           (whether the control named in the request is)
   state    a control by name (and role name): found, showing, enabled, checked, extents
-  text     a control's text;   press   runs its press action ("Press", "Toggle")
+  text     a control's text;   value   its Value interface's current value
+  press    runs its press action ("Press", "Toggle")
   tree     every accessible below the window as [name, role, parent's name]
 Extents are in screen coordinates as the program reports them.
 """
 
 import json
-import os
 import sys
 
 import gi
@@ -21,12 +24,12 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
-WindowTitle = "Velkara-Asteroid"
 PressActions = ("Press", "Toggle")
 
 
 class Agent:
-    def __init__(self):
+    def __init__(self, title):
+        self.title = title
         self.app = None
         self.window = None
         self.found = {}
@@ -34,7 +37,7 @@ class Agent:
     def find_window(self):
         if self.window is not None:
             try:
-                if self.window.name == WindowTitle:
+                if self.window.name == self.title:
                     return self.window
             except Exception:
                 pass
@@ -48,7 +51,7 @@ class Agent:
             except Exception:
                 continue
             for child in children:
-                if child is not None and child.name == WindowTitle:
+                if child is not None and child.name == self.title:
                     # Every read goes to the program: a cache would keep texts and states from before.
                     app.set_cache_mask(Atspi.Cache.NONE)
                     self.app, self.window = app, child
@@ -107,7 +110,7 @@ class Agent:
             if window is None:
                 return {"found": False}
             answer = self.state_of(window)
-            answer["controls"] = self.control("Simulation", "push button") is not None
+            answer["controls"] = self.control(name, role) is not None
             return answer
         if op == "tree":
             window = self.find_window()
@@ -124,6 +127,8 @@ class Agent:
             return answer
         if op == "text":
             return {"found": True, "text": control.queryText().getText(0, -1)}
+        if op == "value":
+            return {"found": True, "value": control.queryValue().currentValue}
         if op == "press":
             try:
                 action = control.queryAction()
@@ -139,14 +144,11 @@ class Agent:
 
 
 def main():
+    title, factor = sys.argv[1], int(sys.argv[2])
     # A call to a busy program (a run pumps its events only between steps, an emulated one slowly)
     # may take longer than libatspi's default of 0.8 s before it counts as failed.
-    try:
-        factor = max(1, int(os.environ.get("VELKARA_TIME_FACTOR", "1")))
-    except ValueError:
-        factor = 1
     Atspi.set_timeout(5000 * factor, 15000 * factor)
-    agent = Agent()
+    agent = Agent(title)
     for line in sys.stdin:
         try:
             answer = agent.handle(json.loads(line))

@@ -1,8 +1,19 @@
 """The program under test, running on a Session's desktop.
 
+What the driver knows of the program, in one place:
+  WindowTitle      its window's title, by which the driver finds the window on X and over AT-SPI
+  Readouts         the accessible names of the day, month, year and hour readouts
+  AtImpact         their texts at the impact, which the start-up Reset and "Reset" show
+  YearReadout      a pattern of the year readout's text during a run
+  StartSpeed       the speed bar's position at start-up
+  AccessibleMark   a control (name, role) whose presence tells that the window's controls are in
+                   the accessible tree
+
 Program(session, process, ratio) — made by Session.launch:
   wait_for_window(timeout=10)      until its window is shown with its controls (and, on X, mapped);
                                    fails at once when the program ends first
+  wait_for_x_window(timeout, alive=None)   on X, without the accessibility bus: until its window
+                                   is mapped; alive() (default: the program runs) checked meanwhile
   window                           the X window id (None on Wayland)
   client_area() -> (x, y, w, h)    the client area on the screen, read anew (through any frame)
   wait_for_place(timeout=5)        until the program knows the place the X server reports
@@ -10,6 +21,8 @@ Program(session, process, ratio) — made by Session.launch:
                                    click at its centre (XTEST on X), or its accessible press
                                    action on Wayland, where no client can send input
   press(name, role=None)           its accessible press action, on every display
+  click_in(component, dx=None, dy=None)   a real click (XTEST) at a point of the component's
+                                   place in the layout table (default its centre), without AT-SPI
   state(name, role=None)           AT-SPI state of a control (found, showing, checked, ...)
   readouts() -> (day, month, year, hour text)    the four readouts' texts
   wait_for_readouts(wanted, timeout)             until they are `wanted`
@@ -31,7 +44,12 @@ import os
 
 from .waits import wait_until
 
+WindowTitle = "Velkara-Asteroid"
 Readouts = ("Tag", "Monat", "Jahr", "Stunde")
+AtImpact = ("26", "9", "2022", " Stunden:  23")
+YearReadout = r"20[2-9][0-9]"
+StartSpeed = 25
+AccessibleMark = ("Simulation", "push button")
 
 
 class Program:
@@ -58,12 +76,17 @@ class Program:
     def wait_for_window(self, timeout=10):
         self.a11y.wait_for_window(timeout, alive=self.process.running)
         if self.session.x is not None:
-            x = self.session.x
-            self.window = wait_until(
-                lambda: self._alive() and x.find_window(title="Velkara-Asteroid"), timeout,
-                "the program's window mapped on the X screen",
-                describe=lambda: "active window %#x; titled windows (id, map state, title): %s"
-                % (x.active_window(), x.windows()))
+            self.wait_for_x_window(timeout)
+        return self.window
+
+    def wait_for_x_window(self, timeout=10, alive=None):
+        x = self.session.x
+        alive = alive or self._alive
+        self.window = wait_until(
+            lambda: alive() and x.find_window(title=WindowTitle), timeout,
+            "the program's window mapped on the X screen",
+            describe=lambda: "active window %#x; titled windows (id, map state, title): %s"
+            % (x.active_window(), x.windows()))
         return self.window
 
     def wait_for_place(self, timeout=5):
@@ -104,6 +127,12 @@ class Program:
         x, y, width, height = control["extents"]
         self.session.x.move_and_click(int((x + width / 2) * self.ratio),
                                       int((y + height / 2) * self.ratio))
+
+    def click_in(self, component, dx=None, dy=None):
+        left, top, width, height = self.place(component)
+        x, y, _, _ = self.client_area()
+        self.session.x.move_and_click(x + left + (width // 2 if dx is None else dx),
+                                      y + top + (height // 2 if dy is None else dy))
 
     def press(self, name, role=None, timeout=5):
         self.a11y.wait_for_state(name, role, timeout, showing=True, enabled=True)

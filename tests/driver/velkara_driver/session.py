@@ -1,8 +1,10 @@
 """A desktop of the test's own and the program on it.
 
-Session(kind, out_dir, screen="1920x1080x24") is a context manager; entering starts, in order,
-  - a session bus (dbus-daemon) and the accessibility bus launcher (at-spi2-core) on it, through
-    which the program exposes its accessible tree on every display;
+Session(kind, out_dir, screen=None, accessibility=True) is a context manager; entering starts, in
+order,
+  - with accessibility, a session bus (dbus-daemon) and the accessibility bus launcher
+    (at-spi2-core) on it, through which the program exposes its accessible tree on every display;
+    without, neither (the benchmarks' and the install check's desktop: no bus, nor its cost);
   - the display: kind "xvfb" (a bare X server), "openbox" (Xvfb with the openbox window manager,
     waited for until it has taken the screen) or "wayland" (weston's headless backend; the program
     then runs natively through qt6-wayland);
@@ -10,13 +12,14 @@ and leaving ends every process it started, the program included, on every way ou
 
   session.env          the environment for programs on this desktop
   session.x            XScreen on X displays, None on Wayland
-  session.a11y         Accessibility: controls by accessible name
+  session.a11y         Accessibility: controls by accessible name (None without accessibility)
   session.launch(argv, env=None, ratio=1, name="program") -> Program (VELKARA_EMULATOR in front)
   session.start(name, argv) -> Process   another process, ended with the session
   session.screenshot() -> Image          the whole screen
   session.log_tail()   the logs of everything started, for a failure's report
 
-Each process's output goes to <out_dir>/<name>.log. The screen is WxHxD.
+Each process's output goes to <out_dir>/<name>.log. The screen is WxHxD, by default
+VELKARA_SCREEN or 1920x1080x24 (default_screen()).
 """
 
 import contextlib
@@ -34,20 +37,23 @@ from .program import Program
 from .waits import wait_until
 
 Kinds = ("xvfb", "openbox", "wayland")
-WindowTitle = "Velkara-Asteroid"
+AtSpiBusLauncher = "/usr/libexec/at-spi-bus-launcher"
 # The colour weston's desktop shell fills the screen with (see weston.ini below): the shell has
 # drawn its desktop when a screenshot shows it.
 WaylandBackground = (0x20, 0x40, 0x60)
 
 
-def available(kind):
+def default_screen():
+    return os.environ.get("VELKARA_SCREEN") or "1920x1080x24"
+
+
+def available(kind, accessibility=True):
     """None when the kind of desktop can run here, else why not (for a skip)."""
     needed = {"xvfb": ["Xvfb"], "openbox": ["Xvfb", "openbox"],
               "wayland": ["weston", "weston-screenshooter"]}[kind]
-    needed += ["dbus-daemon"]
-    missing = [tool for tool in needed if shutil.which(tool) is None]
-    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
-        missing.append("at-spi-bus-launcher")
+    if accessibility:
+        needed += ["dbus-daemon", AtSpiBusLauncher]
+    missing = [os.path.basename(tool) for tool in needed if shutil.which(tool) is None]
     if kind == "wayland" and not any(
             os.path.exists(os.path.join(d, "platforms", "libqwayland-generic.so"))
             for d in ("/usr/lib/x86_64-linux-gnu/qt6/plugins", "/usr/lib/aarch64-linux-gnu/qt6/plugins")):
@@ -56,11 +62,13 @@ def available(kind):
 
 
 class Session:
-    def __init__(self, kind, out_dir, screen="1920x1080x24"):
+    def __init__(self, kind, out_dir, screen=None, accessibility=True):
         if kind not in Kinds:
             raise ValueError("unknown desktop %r" % kind)
         self.kind = kind
         self.out = out_dir
+        self.accessibility = accessibility
+        screen = screen or default_screen()
         self.screen_geometry = screen
         self.width, self.height, self.depth = (int(v) for v in screen.split("x"))
         self.processes = []
@@ -85,15 +93,17 @@ class Session:
         self._stack.callback(shutil.rmtree, self.runtime, ignore_errors=True)
         self.env["XDG_RUNTIME_DIR"] = self.runtime
         try:
-            self._start_buses()
+            if self.accessibility:
+                self._start_buses()
             if self.wayland:
                 self._start_weston()
             else:
                 self._start_x()
                 if self.kind == "openbox":
                     self._start_openbox()
-            self.a11y = Accessibility(self.env, self.path("atspi-agent.log"))
-            self._stack.callback(self.a11y.close)
+            if self.accessibility:
+                self.a11y = Accessibility(self.env, self.path("atspi-agent.log"))
+                self._stack.callback(self.a11y.close)
         except BaseException:
             self._stack.close()
             raise
@@ -127,7 +137,7 @@ class Session:
                                   "--address=unix:path=" + socket])
         wait_until(lambda: self._alive(bus) and os.path.exists(socket), 10, "the session bus")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
-        launcher = self.start("at-spi", ["/usr/libexec/at-spi-bus-launcher"])
+        launcher = self.start("at-spi", [AtSpiBusLauncher])
 
         def answers():
             self._alive(launcher)

@@ -2,11 +2,19 @@
 screen, the window manager's view of them (EWMH properties), real input through XTEST, and
 screenshots of the root window.
 
+Input(screen): real input through XTEST, queued in order with the pauses between (XTEST's delay)
+and sent by send():
+  origin = (x, y)          added to every place moved to
+  move(x, y)   down(button=1)   up(button=1)   press(button=1)   pause(ms)
+  keys("ctrl+a", repeat=1, gap_ms=0)   type_text(text)   send()
+
 XScreen(display_name) connects; close() disconnects.
   find_window(title=None, wm_class=None) -> window id or None (viewable client windows only)
   place(window) -> (x, y, width, height): the client area in root coordinates, through any frame
   windows() -> [(id, map state, title), ...]   every titled window, for failure reports
-  move_and_click(x, y, button=1)   press_keys("alt+F4", ...)   (XTEST, in the order sent)
+  wm_class(window) -> (instance, class), as WM_CLASS holds them
+  move_and_click(x, y, button=1)   press_keys("alt+F4", ...)   (XTEST, sent at once)
+  input                   the screen's Input; Input(screen) another with an origin of its own
   grab(x, y, width, height) -> images.Image   screen() -> images.Image (the whole root window)
   net_wm_state(window) -> set of atom names   active_window() -> id or 0
   activate(window)   close_window(window)     (the requests a pager sends the window manager)
@@ -30,6 +38,7 @@ class XScreen:
     def __init__(self, display_name):
         self.d = xdisplay.Display(display_name)
         self.root = self.d.screen().root
+        self.input = Input(self)
 
     def close(self):
         self.d.close()
@@ -87,6 +96,9 @@ class XScreen:
             except xerror.BadWindow:
                 continue
         return found
+
+    def wm_class(self, wid):
+        return tuple(self._window(wid).get_wm_class() or ())
 
     def place(self, wid):
         w = self._window(wid)
@@ -155,27 +167,15 @@ class XScreen:
     # --- input ---
 
     def move_and_click(self, x, y, button=1):
-        xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
-        xtest.fake_input(self.d, X.ButtonPress, button)
-        xtest.fake_input(self.d, X.ButtonRelease, button)
-        self.d.sync()
-
-    def _keycode(self, name):
-        keysym = XK.string_to_keysym(KeyNames.get(name.lower(), name))
-        code = self.d.keysym_to_keycode(keysym)
-        if not code:
-            raise ValueError("no key %r on this keyboard" % name)
-        return code
+        self.input.move(x, y)
+        self.input.press(button)
+        self.input.send()
 
     def press_keys(self, *combinations):
         """Each combination ("alt+F4", "Return") as its keys down in order, then up in reverse."""
         for combination in combinations:
-            codes = [self._keycode(part) for part in combination.split("+")]
-            for code in codes:
-                xtest.fake_input(self.d, X.KeyPress, code)
-            for code in reversed(codes):
-                xtest.fake_input(self.d, X.KeyRelease, code)
-        self.d.sync()
+            self.input.keys(combination)
+        self.input.send()
 
     # --- pictures ---
 
@@ -198,3 +198,108 @@ class XScreen:
     def screen(self):
         geometry = self.root.get_geometry()
         return self.grab(0, 0, geometry.width, geometry.height)
+
+
+class Input:
+    """Real X input through XTEST, sent in order. A delay is part of the input: the server holds
+    the event that carries it (XTEST's delay) before it takes it and everything after it."""
+
+    def __init__(self, screen):
+        self.d = screen.d
+        info = self.d.display.info
+        self.first = info.min_keycode
+        mapping = self.d.get_keyboard_mapping(self.first, info.max_keycode - self.first + 1)
+        self.width = len(mapping[0])
+        # Key codes without symbols: a typed character the keyboard lacks is put on one of them.
+        self.spare = [self.first + i for i, syms in enumerate(mapping)
+                      if not any(syms) and self.first + i > 8]
+        self.origin = (0, 0)
+        self.delay = 0
+
+    def pause(self, ms):
+        self.delay += int(ms)
+
+    def _fake(self, kind, detail=0, **place):
+        xtest.fake_input(self.d, kind, detail, time=self.delay, **place)
+        self.delay = 0
+
+    def move(self, x, y):
+        ox, oy = self.origin
+        self._fake(X.MotionNotify, x=int(ox + x), y=int(oy + y))
+
+    def down(self, button=1):
+        self._fake(X.ButtonPress, button)
+
+    def up(self, button=1):
+        self._fake(X.ButtonRelease, button)
+
+    def press(self, button=1):
+        self.down(button)
+        self.up(button)
+
+    def keycode(self, name):
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(KeyNames.get(name.lower(), name)))
+        if not code:
+            raise ValueError("no key %r on this keyboard" % name)
+        return code
+
+    def keys(self, combination, repeat=1, gap_ms=0):
+        """The combination ("alt+F4", "Return") `repeat` times: its keys down in order, then up in
+        reverse, with gap_ms after each time."""
+        codes = [self.keycode(part) for part in combination.split("+")]
+        for _ in range(repeat):
+            for code in codes:
+                self._fake(X.KeyPress, code)
+            for code in reversed(codes):
+                self._fake(X.KeyRelease, code)
+            self.pause(gap_ms)
+
+    @staticmethod
+    def keysym_of(char):
+        special = {"\t": "Tab", "\n": "Return"}
+        if char in special:
+            return XK.string_to_keysym(special[char])
+        point = ord(char)
+        return point if 0x20 <= point <= 0x7E or 0xA0 <= point <= 0xFF else 0x01000000 | point
+
+    def type_text(self, text):
+        """Types the text key by key. Characters the keyboard lacks go on the spare key codes,
+        as many as there are; the rest of those characters are left out."""
+        placed, strokes, remap = {}, [], []
+        for char in text:
+            keysym = self.keysym_of(char)
+            found = [(code, index) for code, index in self.d.keysym_to_keycodes(keysym)
+                     if index in (0, 1)]
+            if found and keysym not in placed:
+                strokes.append(found[0])
+            elif keysym in placed:
+                strokes.append((placed[keysym], 0))
+            elif len(placed) < len(self.spare):
+                code = self.spare[len(placed)]
+                placed[keysym] = code
+                remap.append((code, keysym))
+                strokes.append((code, 0))
+        if remap:
+            # One request for the whole range of key codes involved, the others as they are: each
+            # change of the keyboard map makes the program's toolkit read the whole map anew.
+            low = min(code for code, _ in remap)
+            high = max(code for code, _ in remap)
+            rows = [list(row) for row in self.d.get_keyboard_mapping(low, high - low + 1)]
+            for code, keysym in remap:
+                rows[code - low] = [keysym] * self.width
+            self.d.change_keyboard_mapping(low, rows)
+        shift = self.keycode("shift")
+        for code, index in strokes:
+            if index == 1:
+                self._fake(X.KeyPress, shift)
+            self._fake(X.KeyPress, code)
+            self._fake(X.KeyRelease, code)
+            if index == 1:
+                self._fake(X.KeyRelease, shift)
+
+    def send(self):
+        """Sends what is queued; a trailing pause is carried by a move to where the pointer is."""
+        if self.delay:
+            pointer = self.d.screen().root.query_pointer()
+            self._fake(X.MotionNotify, x=pointer.root_x, y=pointer.root_y)
+        self.d.sync()
