@@ -53,18 +53,18 @@ def arguments():
     return args
 
 
-def painted(session, app):
-    """Until the window's client area shows more than one colour and holds still between two
-    looks: the program has painted it."""
+def painted(session):
+    """The screen once it shows more than one colour and holds still between two looks: the
+    program has painted its window."""
     last = [None]
 
     def settled():
-        shown = session.x.grab(*app.client_area())
+        shown = session.screenshot()
         still = shown == last[0] and shown.rgb != shown.rgb[:3] * (shown.width * shown.height)
         last[0] = shown
-        return still
+        return still and shown
 
-    wait_until(settled, 10, "the window's first paint", interval=0.2)
+    return wait_until(settled, 10, "the window's first paint", interval=0.2)
 
 
 def show_window(session, args):
@@ -72,8 +72,7 @@ def show_window(session, args):
     try:
         app.wait_for_x_window(args.timeout)
         if args.shot:
-            painted(session, app)
-            session.screenshot().save_png(args.shot)
+            painted(session).save_png(args.shot)
     except AssertionError as error:
         print("%s\n%s" % (error, app.log().rstrip()), file=sys.stderr)
         return 1

@@ -30,6 +30,7 @@ import time
 import pytest
 
 from velkara_driver import StartSpeed, YearReadout, wait_until
+from velkara_driver.session import OffTheBus
 from velkara_driver.waits import WaitTimeout
 from velkara_driver.xwindow import Input
 from watch_status import read_status
@@ -111,8 +112,8 @@ class Fuzz:
         if os.path.exists(self.status_path):
             os.remove(self.status_path)
         self.app = self.session.launch([self.program_path],
-                                       env={"VELKARA_STATUS_FILE": self.status_path,
-                                            "DBUS_SESSION_BUS_ADDRESS": "disabled:"},
+                                       env=dict(OffTheBus,
+                                                VELKARA_STATUS_FILE=self.status_path),
                                        name="program-%d" % self.sessions)
         self.app.oracle = self.oracle
         self.exit_watch = ExitWatch(self.app.process.pid)

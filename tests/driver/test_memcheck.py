@@ -17,6 +17,7 @@ import shutil
 import pytest
 
 from velkara_driver import Program, wait_until
+from velkara_driver.session import OffTheBus
 
 pytestmark = pytest.mark.desktops(
     "xvfb",
@@ -36,7 +37,7 @@ def test_memcheck_session(session, program_path, oracle, out_dir):
     log_path = os.path.join(out_dir, "valgrind.log")
     env = {key: value for key, value in session.env.items()
            if key != "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"}
-    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+    env.update(OffTheBus)
     process = session.start("program", [
         "valgrind", "--tool=memcheck", "--leak-check=full",
         "--show-leak-kinds=definite,indirect", "--errors-for-leak-kinds=definite,indirect",

@@ -11,6 +11,8 @@ read_ppm(path) -> Image       read_png(path) -> Image (8-bit RGB or RGBA, not in
 import struct
 import zlib
 
+PngSignature = b"\x89PNG\r\n\x1a\n"
+
 try:
     import numpy
 except ImportError:  # the plain loops do the same, slower
@@ -67,7 +69,7 @@ class Image:
                     + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(PngSignature)
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
@@ -137,7 +139,7 @@ def _unfilter_fast(kind, row, previous, bpp):
 def read_png(path):
     with open(path, "rb") as f:
         data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    if data[:8] != PngSignature:
         raise ValueError("%s is no PNG" % path)
     i, idat, header = 8, [], None
     while i < len(data):

@@ -13,6 +13,7 @@ and leaving ends every process it started, the program included, on every way ou
   session.env          the environment for programs on this desktop
   session.x            XScreen on X displays, None on Wayland
   session.a11y         Accessibility: controls by accessible name (None without accessibility)
+  OffTheBus            the environment's setting for a program run off the session bus
   session.launch(argv, env=None, ratio=1, name="program") -> Program (VELKARA_EMULATOR in front)
   session.start(name, argv) -> Process   another process, ended with the session
   session.screenshot() -> Image          the whole screen
@@ -38,6 +39,9 @@ from .waits import wait_until
 
 Kinds = ("xvfb", "openbox", "wayland")
 AtSpiBusLauncher = "/usr/libexec/at-spi-bus-launcher"
+# What a program run off the session bus has in its environment, as on a desktop without one:
+# libdbus then neither connects nor, through X11, starts a bus of its own.
+OffTheBus = {"DBUS_SESSION_BUS_ADDRESS": "disabled:"}
 # The colour weston's desktop shell fills the screen with (see weston.ini below): the shell has
 # drawn its desktop when a screenshot shows it.
 WaylandBackground = (0x20, 0x40, 0x60)
