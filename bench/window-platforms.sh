@@ -31,6 +31,7 @@ measure() { # kind
     while IFS= read -r line; do
         if [[ $line == "=== "* ]]; then
             program=${line#=== }
+            figures["$1 $program"]=""
         else
             figures["$1 $program"]+=$line$'\n'
         fi
