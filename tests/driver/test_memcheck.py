@@ -53,7 +53,6 @@ def test_memcheck_session(session, program_path, oracle, out_dir):
         return True
 
     app.wait_for_x_window(300, alive)
-    click = app.click_in
 
     def wait_for(component, what, test, size=(None, None)):
         return wait_until(lambda: alive() and test(app.shot(component, *size)), Limit, what,
@@ -63,20 +62,20 @@ def test_memcheck_session(session, program_path, oracle, out_dir):
     reset_frame = oracle.reset_frame(1, 0)
     wait_for("Image5", "the info page at start-up", lambda shown: shown == info_page,
              (info_page.width, info_page.height))
-    click("Button6")  # Simulation
+    app.click_in("Button6")  # Simulation
     wait_for("Panel1", "the reset frame after \"Simulation\"", lambda shown: shown == reset_frame)
-    click("Button1")  # Start
+    app.click_in("Button1")  # Start
     started = wait_for("Panel1", "the bare background after \"Start\"",
                        lambda shown: shown != reset_frame and shown)
     # Some hundreds of steps: a composition that moved the markers since.
     wait_for("Panel1", "a composition of the run", lambda shown: shown != started)
     pause = app.shot("Button3")
-    click("Button3")  # Pause
+    app.click_in("Button3")  # Pause
     wait_for("Button3", "\"Weiter\" in place of \"Pause\"", lambda shown: shown != pause)
-    click("Button5")  # Reset
+    app.click_in("Button5")  # Reset
     wait_for("Panel1", "the reset frame after \"Reset\"", lambda shown: shown == reset_frame)
     wait_for("Button3", "\"Pause\" again after \"Reset\"", lambda shown: shown == pause)
-    click("Button2")  # Ende
+    app.click_in("Button2")  # Ende
     status = process.wait_exit(300)
 
     report = valgrind_report(log_path)

@@ -4,7 +4,8 @@ Session(kind, out_dir, screen=None, accessibility=True) is a context manager; en
 order,
   - with accessibility, a session bus (dbus-daemon) and the accessibility bus launcher
     (at-spi2-core) on it, through which the program exposes its accessible tree on every display;
-    without, neither (the benchmarks' and the install check's desktop: no bus, nor its cost);
+    without, neither, and programs run off the session bus (OffTheBus): the benchmarks' and the
+    install check's desktop, with no bus nor its cost;
   - the display: kind "xvfb" (a bare X server), "openbox" (Xvfb with the openbox window manager,
     waited for until it has taken the screen) or "wayland" (weston's headless backend; the program
     then runs natively through qt6-wayland);
@@ -99,6 +100,8 @@ class Session:
         try:
             if self.accessibility:
                 self._start_buses()
+            else:
+                self.env.update(OffTheBus)
             if self.wayland:
                 self._start_weston()
             else:
