@@ -22,6 +22,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,11 @@ private:
 
 int main(int argc, char* argv[]) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
+    // As the program block does: the pictures from the first line on, the rest once the
+    // application object exists.
+    WindowPictures pictures;
+    if (!bare)
+        pictures = startMakingPictures();
     QApplication application(argc, argv);
     FirstPaint firstPaint;
     application.installEventFilter(&firstPaint);
@@ -81,7 +87,8 @@ int main(int argc, char* argv[]) {
         window.showMaximized();
         return QApplication::exec();
     }
-    TForm1 form(startMakingPictures());
+    startLoadingToolkit(pictures);
+    TForm1 form(std::move(pictures));
     form.showMaximized();
     form.activateFirstTime();
     return QApplication::exec();

@@ -9,6 +9,8 @@
 #include <utility>
 
 int main(int argc, char* argv[]) {
+    // The pictures need nothing of the toolkit: made on a thread of their own while it loads.
+    WindowPictures pictures = startMakingPictures();
     // Whole device pixel ratios only, rounded down: on common displays the view then shows each
     // frame pixel for pixel, where a fractional ratio would smear it.
     QApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -21,8 +23,9 @@ int main(int argc, char* argv[]) {
     // window's caption is "Velkara-Asteroid", so that is the name shown.
     QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
     QApplication application(argc, argv);
-    // Made on a thread of their own while this one loads the translations and builds the window.
-    WindowPictures pictures = startMakingPictures();
+    // The font database and the icon, on a second thread while this one loads the translations and
+    // builds the window.
+    startLoadingToolkit(pictures);
     loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
     TForm1 form(std::move(pictures)); // sets Form1, builds the components, runs FormCreate
