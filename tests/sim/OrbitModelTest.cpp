@@ -356,6 +356,23 @@ TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
     }
 }
 
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
+// The set-up's cube roots, exp(log(X) / 3), take the library's exp and log, which equal glibc's x87
+// expl and logl at the set-up's arguments: the committed results were made with those.
+TEST(OrbitSetUpTest, CubeRootsAreThoseOfTheX87Library) {
+    for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
+        SCOPED_TRACE(static_cast<double>(radicand));
+        const long double log = std::log(radicand); // glibc's x87 logl
+        EXPECT_EQ(log, static_cast<long double>(extLog(SoftExtended(radicand))));
+        EXPECT_EQ(log, extLog(radicand));
+        const long double product = CubeRootExponent * log;
+        const long double exp = std::exp(product); // glibc's x87 expl
+        EXPECT_EQ(exp, static_cast<long double>(extExp(SoftExtended(product))));
+        EXPECT_EQ(exp, extExp(product));
+    }
+}
+#endif
+
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.
 TEST(TrigonometryTest, SinCosInAndOutOfRange) {
     struct Row {

@@ -5,7 +5,6 @@
 // at most one unit in the last place.
 
 #include "Extended.h"
-#include "OrbitModel.h"
 
 #include <gtest/gtest.h>
 
@@ -421,8 +420,8 @@ std::optional<long double> roundedReference(__float128 reference) {
 }
 
 // exp and log against the 113-bit library: equal wherever that decides the rounding, over the
-// arguments exp and log can take, and at the set-up's arguments equal to glibc's x87 expl and
-// logl, with which the committed results were made.
+// arguments exp and log can take (OrbitSetUpTest holds them to glibc's x87 expl and logl at the
+// set-up's arguments).
 TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     Operands operands(11);
     long undecided = 0;
@@ -462,15 +461,6 @@ TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     // Arguments just above 1 give logs that lie within 2^-120 of a midpoint (log(1 + d) = d - d^2/2
     // + ...), which the reference cannot decide; they must stay few for the check to mean much.
     EXPECT_LT(undecided, 250);
-    for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
-        const long double log = std::log(radicand); // glibc's x87 logl
-        EXPECT_EQ(bitsOf(log), bitsOf(extLog(SoftExtended(radicand))));
-        EXPECT_EQ(bitsOf(log), bitsOf(extLog(radicand)));
-        const long double product = CubeRootExponent * log;
-        const long double exp = std::exp(product); // glibc's x87 expl
-        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(SoftExtended(product))));
-        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(product)));
-    }
     EXPECT_EQ(bitsOf(1.0L), bitsOf(extExp(SoftExtended(0))));
     EXPECT_EQ(bitsOf(0.0L), bitsOf(extLog(SoftExtended(1))));
     EXPECT_EQ(bitsOf(std::log(2.0L)), bitsOf(extLog(SoftExtended(2))));
