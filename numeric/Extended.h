@@ -112,14 +112,13 @@ inline SinCos sinCos(Extended x) {
 }
 #endif
 
-// The cosine alone, for a caller that needs no sine: always the bits of sinCos(x).cos.
+// The cosine alone, for a caller that needs no sine: always the bits of sinCos(x).cos. On the x87
+// that is the cosine of `fsincos` itself: the `fcos` instruction took as long in the benchmarks
+// (BM_SinCos, BM_CosOf), and nothing promises that its last bit equals fsincos's on every maker's
+// processor. The model computes only the half it needs (softCos).
 #if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 inline Extended cosOf(Extended x) {
-    if (!(std::fabs(x) < 0x1p63L)) // also catches NaN
-        return 0.0L;
-    Extended c;
-    asm("fcos" : "=t"(c) : "0"(x));
-    return c;
+    return sinCos(x).cos;
 }
 #else
 inline Extended cosOf(Extended x) {

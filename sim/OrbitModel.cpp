@@ -17,11 +17,6 @@ Extended radiusOf(Extended a, Extended e, Extended q) {
     return (1.0L - e * e) * a / q;
 }
 
-// cos(phi) of the orbit's current angle: the one its last projection kept, or a fresh one.
-Extended cosOfAngle(const OrbitState& orbit) {
-    return orbit.trigAngle == orbit.phi ? orbit.trig.cos : sinCos(orbit.phi).cos;
-}
-
 } // namespace
 
 OrbitElements setUpElements() {
@@ -48,21 +43,31 @@ Extended conicRadius(Extended a, Extended e, Extended cosPhi) {
 }
 
 void OrbitRadius(OrbitState& orbit) {
-    orbit.r = conicRadius(orbit.a, orbit.e, cosOfAngle(orbit));
+    orbit.r = conicRadius(orbit.a, orbit.e, cosOf(orbit.phi));
+}
+
+StepFactors stepFactorsOf(const OrbitState& orbit, Extended timeStep) {
+    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
+    const Extended advance = timeStep * 2.0L * Pi;
+    const Extended divisor = root * root * root * orbit.T;
+    return {(1.0L - orbit.e * orbit.e) * orbit.a, advance, divisor, advance / divisor};
+}
+
+void stepOrbitWith(OrbitState& orbit, const StepFactors& factors) {
+    // On the circle q = 1, sqrt(1 - e^2) = 1 and the divisor T, exactly, so the rule below reduces,
+    // bit for bit, to r = a and phi += advance / T: no cosine and no division at the step.
+    if (orbit.e == 0.0L) {
+        orbit.r = factors.radiusFactor;
+        orbit.phi += factors.circleRate;
+        return;
+    }
+    const Extended q = qOf(orbit.e, cosOf(orbit.phi));
+    orbit.r = factors.radiusFactor / q;
+    orbit.phi += q * q * factors.advance / factors.divisor;
 }
 
 void StepOrbit(OrbitState& orbit, Extended timeStep) {
-    // On the circle q = 1 and sqrt(1 - e^2) = 1 exactly, so the rule below reduces, bit for bit, to
-    // r = a and phi += (timeStep * 2 * pi) / T: no cosine, root or division by q.
-    if (orbit.e == 0.0L) {
-        orbit.r = orbit.a;
-        orbit.phi += (timeStep * 2.0L * Pi) / orbit.T;
-        return;
-    }
-    const Extended q = qOf(orbit.e, cosOfAngle(orbit));
-    orbit.r = radiusOf(orbit.a, orbit.e, q);
-    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
-    orbit.phi += q * q * (timeStep * 2.0L * Pi) / (root * root * root * orbit.T);
+    stepOrbitWith(orbit, stepFactorsOf(orbit, timeStep));
 }
 
 Extended tiltFactorOf(std::int32_t tilt) {
@@ -84,8 +89,6 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extende
     return pixelOf(projectUnrounded(r, sinCos(phi), tiltFactorOf(tilt), scale));
 }
 
-ScreenPoint projectOrbit(OrbitState& orbit, Extended tiltFactor) {
-    orbit.trig = sinCos(orbit.phi);
-    orbit.trigAngle = orbit.phi;
-    return pixelOf(projectUnrounded(orbit.r, orbit.trig, tiltFactor, MarkerScale));
+ScreenPoint projectOrbit(const OrbitState& orbit, Extended tiltFactor) {
+    return pixelOf(projectUnrounded(orbit.r, sinCos(orbit.phi), tiltFactor, MarkerScale));
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 // Cases whose exact results are known, on every processor (on arm64 and in the browser these are
 // the only checks of SoftExtended on its own; the digest comparison checks the whole run): the
@@ -119,6 +120,37 @@ TEST(SoftExtendedKnownValues, ConvertExactly) {
     EXPECT_EQ(static_cast<double>(SoftExtended(0x1p-1074) * SoftExtended(0.5)), 0.0);
     EXPECT_EQ(static_cast<double>(SoftExtended(0x1p-1074) * SoftExtended(0.75)), 0x1p-1074);
     EXPECT_EQ(static_cast<double>(SoftExtended(0x1p1023) * 2), HUGE_VAL);
+}
+
+// The bits of a value of the build's type, as SoftExtended.
+Bits bitsOfExtended(Extended x) {
+    return bitsOfSoft(SoftExtended(x));
+}
+
+// The cosine alone (cosOf, and softCos beneath it where there is no x87) is the cosine of the pair,
+// bit for bit, on every processor: the orbit step takes it where a projection once left the pair's,
+// and another last bit could change the run. Angles of either sign with full 64-bit significands
+// from 2^-40 to 2^62 (the run's angles, -pi to some 1e5 rad, among them; every quadrant and every
+// entry of the model's table), and the edges: zero, the smallest angles, the end of the range.
+TEST(CosineTest, AloneIsTheCosineOfThePair) {
+    std::mt19937_64 random(2024);
+    std::vector<SoftExtended> angles;
+    for (int i = 0; i < 200'000; ++i) {
+        const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+        const auto exponent = static_cast<std::uint16_t>(16383 - 40 + random() % 103);
+        const auto sign = static_cast<std::uint16_t>(random() % 2 == 0 ? 0 : 0x8000);
+        angles.push_back(SoftExtended::fromBits(significand, sign | exponent));
+    }
+    for (const long double x : {0.0L, -0.0L, 0x1p-33L, 0x1p-32L, -0x1p-20L, 0x1p63L, -0x1p63L,
+                                std::numeric_limits<long double>::infinity()})
+        angles.push_back(x);
+    for (const SoftExtended x : angles) {
+        ASSERT_EQ(bitsOfSoft(softSinCos(x).cos), bitsOfSoft(softCos(x)))
+            << static_cast<long double>(x);
+        const Extended angle(x);
+        ASSERT_EQ(bitsOfExtended(sinCos(angle).cos), bitsOfExtended(cosOf(angle)))
+            << static_cast<long double>(x);
+    }
 }
 
 } // namespace
