@@ -10,7 +10,12 @@
 //   BM_PairStep                            the pair step of the run (OrbitPairStepper)
 //   BM_PairStepVariant/run                 the same, spelled out as the variants below are
 //   BM_PairStepVariant/noCircleShortcut    the circle through the ellipse's rule, with its cosine
+//   BM_PairStepVariant/noKeptFactors       the step factors formed at every step (StepOrbit)
 //   BM_PairStepVariant/noCosineAlone       sinCos(phi).cos where the step needs only the cosine
+// Gone, as they no longer paid once the projection came down to the composing steps (AMD EPYC,
+// 10 repetitions each, fastest CPU time, x87 / soft build): the projection's sine and cosine kept
+// for the next step's cosine, 62.8 / 155 ns, and the tilt's sine kept from one composition to the
+// next, 62.6 / 153 ns, against 63.1 / 151 ns without either.
 
 #include "MissionClock.h"
 #include "OrbitModel.h"
@@ -19,10 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <initializer_list>
-#include <limits>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -92,9 +94,9 @@ void BM_CoreStepFreshReadouts(benchmark::State& state) {
 BENCHMARK(BM_CoreStepFreshReadouts);
 
 // The pair step as the run takes it: both orbits stepped at the speed bar's start position, both
-// projected on every StepsPerFrame-th step. 2 * 10^7 steps (about 23 simulated days); the markers
+// projected on every StepsPerFrame-th step. 4 * 10^6 steps (about 4.6 simulated days); the markers
 // of the composing steps summed into a checksum, which any variant of the step must reproduce.
-constexpr std::int64_t PairSteps = 20'000'000;
+constexpr std::int64_t PairSteps = 4'000'000;
 
 void BM_PairStep(benchmark::State& state) {
     RunState run;
@@ -119,26 +121,16 @@ struct Mechanisms {
     bool keptFactors;    // the step factors kept from step to step, not formed at every step
     bool circleShortcut; // on the circle r = a and phi += rate, without cosine or division
     bool cosineAlone;    // cosOf where only the cosine is needed, not sinCos(phi).cos
-    bool keptTrig;       // MEASURE: the projection's cosine kept for the next step
-    bool keptTilt;       // MEASURE: sin(tilt) kept from one composition to the next
 };
-constexpr Mechanisms RunMechanisms{true, true, true, false, false};
+constexpr Mechanisms RunMechanisms{true, true, true};
 
-struct Kept {
-    Extended angle = std::numeric_limits<double>::quiet_NaN();
-    Extended cos = 0.0L;
-};
-
-template <Mechanisms M>
-void stepVariant(OrbitState& orbit, const StepFactors& factors, const Kept& kept) {
+template <Mechanisms M> void stepVariant(OrbitState& orbit, const StepFactors& factors) {
     if (M.circleShortcut && orbit.e == 0.0L) {
         orbit.r = factors.radiusFactor;
         orbit.phi += factors.circleRate;
         return;
     }
-    const Extended cosPhi = M.keptTrig && kept.angle == orbit.phi ? kept.cos
-                            : M.cosineAlone                       ? cosOf(orbit.phi)
-                                                                  : sinCos(orbit.phi).cos;
+    const Extended cosPhi = M.cosineAlone ? cosOf(orbit.phi) : sinCos(orbit.phi).cos;
     const Extended q = cosPhi * orbit.e + 1.0L;
     orbit.r = factors.radiusFactor / q;
     orbit.phi += q * q * factors.advance / factors.divisor;
@@ -149,57 +141,33 @@ template <Mechanisms M> void BM_PairStepVariant(benchmark::State& state) {
     SetUpOrbits(run.pre, run.post, run.simTime);
     run.timeStep = timeStepAt(25);
     std::int64_t checksum = 0;
-    Kept keptPre;
-    Kept keptPost;
-    std::int32_t keptTilt = 0;
-    Extended keptTiltFactor = tiltFactorOf(0);
     // The run's elements and time step stay: kept factors are formed once.
     const StepFactors preFactors = stepFactorsOf(run.pre, run.timeStep);
     const StepFactors postFactors = stepFactorsOf(run.post, run.timeStep);
     for (auto _ : state) {
         ++run.stepCount;
-        stepVariant<M>(run.pre, M.keptFactors ? preFactors : stepFactorsOf(run.pre, run.timeStep),
-                       keptPre);
+        stepVariant<M>(run.pre, M.keptFactors ? preFactors : stepFactorsOf(run.pre, run.timeStep));
         stepVariant<M>(run.post,
-                       M.keptFactors ? postFactors : stepFactorsOf(run.post, run.timeStep),
-                       keptPost);
+                       M.keptFactors ? postFactors : stepFactorsOf(run.post, run.timeStep));
         if (run.stepCount % StepsPerFrame == 0) {
-            if (M.keptTilt && keptTilt != run.tilt) {
-                keptTilt = run.tilt;
-                keptTiltFactor = tiltFactorOf(run.tilt);
-            }
-            const Extended tiltFactor = M.keptTilt ? keptTiltFactor : tiltFactorOf(run.tilt);
-            ScreenPoint points[2];
-            int i = 0;
-            for (auto [orbit, kept] :
-                 {std::pair{&run.pre, &keptPre}, std::pair{&run.post, &keptPost}}) {
-                const SinCos trig = sinCos(orbit->phi);
-                if (M.keptTrig)
-                    *kept = {orbit->phi, trig.cos};
-                points[i++] = pixelOf(projectUnrounded(orbit->r, trig, tiltFactor, MarkerScale));
-            }
-            checksum += points[0].x + 3 * points[0].y + 5 * points[1].x + 7 * points[1].y;
+            const Extended tiltFactor = tiltFactorOf(run.tilt);
+            const ScreenPoint pre = projectOrbit(run.pre, tiltFactor);
+            const ScreenPoint post = projectOrbit(run.post, tiltFactor);
+            checksum += pre.x + 3 * pre.y + 5 * post.x + 7 * post.y;
         }
     }
     state.counters["checksum"] = static_cast<double>(checksum);
 }
 BENCHMARK(BM_PairStepVariant<RunMechanisms>)->Name("BM_PairStepVariant/run")->Iterations(PairSteps);
-BENCHMARK(BM_PairStepVariant<Mechanisms{false, true, true, false, false}>)
+BENCHMARK(BM_PairStepVariant<Mechanisms{false, true, true}>)
     ->Name("BM_PairStepVariant/noKeptFactors")
     ->Iterations(PairSteps);
-BENCHMARK(BM_PairStepVariant<Mechanisms{true, false, true, false, false}>)
+BENCHMARK(BM_PairStepVariant<Mechanisms{true, false, true}>)
     ->Name("BM_PairStepVariant/noCircleShortcut")
     ->Iterations(PairSteps);
-BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, false, false, false}>)
+BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, false}>)
     ->Name("BM_PairStepVariant/noCosineAlone")
     ->Iterations(PairSteps);
-BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, true, true, false}>)
-    ->Name("BM_PairStepVariant/withKeptTrig")
-    ->Iterations(PairSteps);
-BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, true, false, true}>)
-    ->Name("BM_PairStepVariant/withKeptTilt")
-    ->Iterations(PairSteps);
-
 // The parts on their own, to see where a step's time goes.
 void BM_StepAndProjectOneOrbit(benchmark::State& state) {
     RunState run;
@@ -250,45 +218,19 @@ BENCHMARK(BM_SoftOperation<SoftExtended, 1>)->Name("BM_SoftExtended/mul");
 BENCHMARK(BM_SoftOperation<SoftExtended, 2>)->Name("BM_SoftExtended/div");
 BENCHMARK(BM_SoftOperation<SoftExtended, 3>)->Name("BM_SoftExtended/add+sqrt");
 
-void BM_SoftSinCos(benchmark::State& state) {
-    SoftExtended x = 1.5L;
-    const SoftExtended step = 0.000123L;
+// Sine and cosine on an argument that moves on: the model's pair and its cosine alone, and the
+// build's (the x87's fsincos, or the model).
+template <class T, auto Function> void BM_Trigonometry(benchmark::State& state) {
+    T x = 1.5L;
+    const T step = 0.000123L;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(softSinCos(x));
+        benchmark::DoNotOptimize(Function(x));
         x += step;
     }
 }
-BENCHMARK(BM_SoftSinCos);
-
-void BM_SoftCos(benchmark::State& state) {
-    SoftExtended x = 1.5L;
-    const SoftExtended step = 0.000123L;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(softCos(x));
-        x += step;
-    }
-}
-BENCHMARK(BM_SoftCos);
-
-// The build's sine and cosine pair and its cosine alone (the x87's fsincos and fcos, or the model).
-void BM_SinCos(benchmark::State& state) {
-    Extended x = 1.5L;
-    const Extended step = 0.000123L;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(sinCos(x));
-        x += step;
-    }
-}
-BENCHMARK(BM_SinCos);
-
-void BM_CosOf(benchmark::State& state) {
-    Extended x = 1.5L;
-    const Extended step = 0.000123L;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(cosOf(x));
-        x += step;
-    }
-}
-BENCHMARK(BM_CosOf);
+BENCHMARK(BM_Trigonometry<SoftExtended, softSinCos>)->Name("BM_SoftSinCos");
+BENCHMARK(BM_Trigonometry<SoftExtended, softCos>)->Name("BM_SoftCos");
+BENCHMARK(BM_Trigonometry<Extended, sinCos>)->Name("BM_SinCos");
+BENCHMARK(BM_Trigonometry<Extended, cosOf>)->Name("BM_CosOf");
 
 } // namespace

@@ -51,6 +51,8 @@
 #include "SoftSinCos.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
 using Extended = long double;
@@ -80,8 +82,23 @@ inline Extended extExp(Extended a) {
 inline Extended extLog(Extended a) {
     return static_cast<long double>(extLog(SoftExtended(a)));
 }
+// Whether two values are the same 80 bits (not merely equal: +0 and -0 differ, a NaN is itself),
+// read as integers.
+inline bool sameBits(Extended a, Extended b) {
+    std::uint64_t significands[2];
+    std::uint16_t signExponents[2];
+    std::memcpy(&significands[0], &a, 8);
+    std::memcpy(&significands[1], &b, 8);
+    std::memcpy(&signExponents[0], reinterpret_cast<const char*>(&a) + 8, 2);
+    std::memcpy(&signExponents[1], reinterpret_cast<const char*>(&b) + 8, 2);
+    return significands[0] == significands[1] && signExponents[0] == signExponents[1];
+}
 #else
 using Extended = SoftExtended;
+
+inline bool sameBits(Extended a, Extended b) {
+    return a.significand() == b.significand() && a.signExponent() == b.signExponent();
+}
 #endif
 
 // pi rounded to the 64-bit mantissa, the value the x87 `fldpi` instruction loads.

@@ -7,11 +7,6 @@ Extended power(Extended base, Extended exponent) {
     return extExp(exponent * extLog(base));
 }
 
-// The factor q = 1 + e*cos(phi) of the conic equation and the equation of motion.
-Extended qOf(Extended e, Extended cosPhi) {
-    return cosPhi * e + 1.0L;
-}
-
 // The conic's radius for the factor q of its angle: r = (1 - e^2) * a / q.
 Extended radiusOf(Extended a, Extended e, Extended q) {
     return (1.0L - e * e) * a / q;
@@ -51,19 +46,6 @@ StepFactors stepFactorsOf(const OrbitState& orbit, Extended timeStep) {
     const Extended advance = timeStep * 2.0L * Pi;
     const Extended divisor = root * root * root * orbit.T;
     return {(1.0L - orbit.e * orbit.e) * orbit.a, advance, divisor, advance / divisor};
-}
-
-void stepOrbitWith(OrbitState& orbit, const StepFactors& factors) {
-    // On the circle q = 1, sqrt(1 - e^2) = 1 and the divisor T, exactly, so the rule below reduces,
-    // bit for bit, to r = a and phi += advance / T: no cosine and no division at the step.
-    if (orbit.e == 0.0L) {
-        orbit.r = factors.radiusFactor;
-        orbit.phi += factors.circleRate;
-        return;
-    }
-    const Extended q = qOf(orbit.e, cosOf(orbit.phi));
-    orbit.r = factors.radiusFactor / q;
-    orbit.phi += q * q * factors.advance / factors.divisor;
 }
 
 void StepOrbit(OrbitState& orbit, Extended timeStep) {

@@ -77,11 +77,12 @@ void OrbitRadius(OrbitState& orbit);
 void StepOrbit(OrbitState& orbit, Extended timeStep);
 
 // The parts of a step that depend on the orbit's elements and the time step but not on its angle,
-// formed as StepOrbit forms them:
-//   radiusFactor = (1 - e^2) * a                          [m]    r = radiusFactor / q
-//   advance      = timeStep * 2 * pi                      [s]    (times 1 rad)
-//   divisor      = (sqrt(1 - e^2))^3 * T                  [s]    dphi = q^2 * advance / divisor
-//   circleRate   = advance / divisor                      [rad]  dphi on the circle, where q = 1
+// each rounded in the order StepOrbit's rule rounds it, so a step with them is StepOrbit's, bit for
+// bit:
+//   radiusFactor = (1 - e^2) * a          [m]     r = radiusFactor / q
+//   advance      = timeStep * 2 * pi      [s rad]
+//   divisor      = sqrt(1 - e^2)^3 * T    [s]     dphi = q^2 * advance / divisor
+//   circleRate   = advance / divisor      [rad]   dphi on the circle, where q = 1
 // with q = 1 + e * cos(phi).
 struct StepFactors {
     Extended radiusFactor;
@@ -91,9 +92,26 @@ struct StepFactors {
 };
 StepFactors stepFactorsOf(const OrbitState& orbit, Extended timeStep);
 
+// The factor q = 1 + e*cos(phi) of the conic equation and the equation of motion.
+inline Extended qOf(Extended e, Extended cosPhi) {
+    return cosPhi * e + 1.0L;
+}
+
 // StepOrbit with its factors given: StepOrbit(orbit, timeStep) is
-// stepOrbitWith(orbit, stepFactorsOf(orbit, timeStep)).
-void stepOrbitWith(OrbitState& orbit, const StepFactors& factors);
+// stepOrbitWith(orbit, stepFactorsOf(orbit, timeStep)). Inline, to be one piece with the run's
+// step.
+inline void stepOrbitWith(OrbitState& orbit, const StepFactors& factors) {
+    // On the circle q = 1, sqrt(1 - e^2) = 1 and the divisor T, exactly, so the rule reduces, bit
+    // for bit, to r = a and phi += advance / T: no cosine and no division at the step.
+    if (orbit.e == 0.0L) {
+        orbit.r = factors.radiusFactor;
+        orbit.phi += factors.circleRate;
+        return;
+    }
+    const Extended q = qOf(orbit.e, cosOf(orbit.phi));
+    orbit.r = factors.radiusFactor / q;
+    orbit.phi += q * q * factors.advance / factors.divisor;
+}
 
 // sin(tilt * pi / 180) for a view tilt in degrees: the factor that shortens the horizontal axis.
 Extended tiltFactorOf(std::int32_t tilt);

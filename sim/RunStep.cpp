@@ -5,7 +5,8 @@ Extended timeStepAt(int speedPosition) {
 }
 
 const StepFactors& OrbitPairStepper::KeptFactors::of(const OrbitState& orbit, Extended step) {
-    if (!(orbit.a == a && orbit.e == e && orbit.T == T && step == timeStep)) {
+    if (!(sameBits(orbit.a, a) && sameBits(orbit.e, e) && sameBits(orbit.T, T) &&
+          sameBits(step, timeStep))) {
         factors = stepFactorsOf(orbit, step);
         a = orbit.a;
         e = orbit.e;
@@ -21,8 +22,8 @@ StepMarkers OrbitPairStepper::step(OrbitState& pre, OrbitState& post, Extended t
     stepOrbitWith(post, post_.of(post, timeStep));
     if (!project)
         return {};
-    // sin(tilt) once per composition: a sine pair in StepsPerFrame steps, which a kept value would
-    // not save measurably.
+    // sin(tilt) once per composition: a sine pair in StepsPerFrame steps, which a value kept from
+    // one composition to the next did not save measurably (bench/SimBenchmark.cpp).
     const Extended tiltFactor = tiltFactorOf(tilt);
     return {projectOrbit(pre, tiltFactor), projectOrbit(post, tiltFactor)};
 }

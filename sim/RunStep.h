@@ -32,8 +32,8 @@ struct StepMarkers {
 // sine and cosine pair per orbit less on the steps nobody sees.
 //
 // Each orbit's step factors (stepFactorsOf) are kept from step to step, with the elements and the
-// time step they were formed from: formed again as soon as any of those differs (a set-up, the
-// speed bar), so the step is StepOrbit's, bit for bit.
+// time step they were formed from: formed again as soon as any of those differs in a bit (a
+// set-up, the speed bar), so the step is StepOrbit's, bit for bit.
 class OrbitPairStepper {
 public:
     StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt,
@@ -41,7 +41,7 @@ public:
 
 private:
     struct KeptFactors {
-        // What the factors were formed from; NaN at first, which equals nothing.
+        // What the factors were formed from; a NaN at first, which no set-up gives.
         Extended a = std::numeric_limits<double>::quiet_NaN();
         Extended e = 0.0L;
         Extended T = 0.0L;

@@ -168,26 +168,15 @@ __float128 fmaq(__float128, __float128, __float128);
 
 namespace {
 
-// The 80 bits of an x87 value: 64-bit significand and sign+exponent.
-struct X87Bits {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    friend bool operator==(const X87Bits&, const X87Bits&) = default;
-};
-X87Bits bitsOf(long double x) {
-    X87Bits b{};
+// The 80 bits of an x87 value.
+Bits bitsOf(long double x) {
+    Bits b{};
     std::memcpy(&b.significand, &x, 8);
     std::memcpy(&b.signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
     return b;
 }
-X87Bits bitsOf(SoftExtended x) {
-    return {x.significand(), x.signExponent()};
-}
-std::ostream& operator<<(std::ostream& out, const X87Bits& b) {
-    const auto flags = out.flags();
-    out << std::hex << b.signExponent << ':' << b.significand;
-    out.flags(flags);
-    return out;
+Bits bitsOf(SoftExtended x) {
+    return bitsOfSoft(x);
 }
 // What a failure prints: the operands' bits.
 std::string describe(long double a, long double b) {
