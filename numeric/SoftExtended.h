@@ -105,8 +105,8 @@ public:
             return make(negative, 0, 0);
         const int shift = countlZero(magnitude);
         // The normalised magnitude's top bit weighs 2^(exponent + 127 - shift).
-        const Rounded rounded = roundedSignificand<64>((magnitude << shift) | Wide{sticky},
-                                                       exponent + 127 - shift + Bias);
+        const Rounded rounded = roundedSignificand((magnitude << shift) | Wide{sticky},
+                                                   exponent + 127 - shift + Bias, 64);
         if (rounded.field >= MaxExponent)
             return infinity(negative);
         return make(negative, rounded.field, rounded.significand);
@@ -264,7 +264,7 @@ private:
         return (w >> shift) | Wide{(w & ((Wide{1} << shift) - 1)) != 0};
     }
 
-    // The significand of a format with `Precision` significant bits (64 here, 53 and 24 for
+    // The significand of a format with `precision` significant bits (64 here, 53 and 24 for
     // double and float), rounded to nearest, ties to even, from w (top bit set, lowest bit a
     // sticky bit) whose top bit weighs 2^(field - bias). Below the normal range (field < 1) fewer
     // bits are kept, on the subnormals' grid, and field is 0. A carry out of the top moves to the
@@ -273,22 +273,22 @@ private:
         std::uint64_t significand;
         int field;
     };
-    template <int Precision> static constexpr Rounded roundedSignificand(Wide w, int field) {
+    static constexpr Rounded roundedSignificand(Wide w, int field, int precision) {
         if (field < 1) {
             w = shiftedSticky(w, 1 - field);
             field = 0;
         }
-        constexpr int Dropped = 128 - Precision;
-        constexpr Wide HalfUnit = Wide{1} << (Dropped - 1);
-        constexpr std::uint64_t Top = std::uint64_t{1} << (Precision - 1);
-        auto significand = static_cast<std::uint64_t>(w >> Dropped);
-        const Wide rest = w & ((Wide{1} << Dropped) - 1);
-        if (rest > HalfUnit || (rest == HalfUnit && (significand & 1) != 0)) {
+        const int dropped = 128 - precision;
+        const Wide halfUnit = Wide{1} << (dropped - 1);
+        const std::uint64_t top = std::uint64_t{1} << (precision - 1);
+        auto significand = static_cast<std::uint64_t>(w >> dropped);
+        const Wide rest = w & ((Wide{1} << dropped) - 1);
+        if (rest > halfUnit || (rest == halfUnit && (significand & 1) != 0)) {
             ++significand;
-            if (significand == Top << 1) { // 2^Precision, 0 for 64 bits: 1.0 times the next power
-                significand = Top;
+            if (significand == top << 1) { // 2^precision, 0 for 64 bits: 1.0 times the next power
+                significand = top;
                 ++field;
-            } else if (field == 0 && significand == Top) {
+            } else if (field == 0 && significand == top) {
                 field = 1; // rounded up from the subnormals to the smallest normal
             }
         }
@@ -484,7 +484,7 @@ private:
             return sign;
         const Parts x = parts();
         const Rounded rounded =
-            roundedSignificand<Precision>(Wide{x.significand} << 64, x.exponent + bias);
+            roundedSignificand(Wide{x.significand} << 64, x.exponent + bias, Precision);
         if (rounded.field >= maxField)
             return sign | (std::uint64_t{maxField} << FractionBits);
         // A normal number's integer bit is implicit: the field takes its place.

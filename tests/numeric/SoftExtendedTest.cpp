@@ -128,10 +128,11 @@ Bits bitsOfExtended(Extended x) {
 }
 
 // The cosine alone (cosOf, and softCos beneath it where there is no x87) is the cosine of the pair,
-// bit for bit, on every processor: the orbit step takes it where a projection once left the pair's,
-// and another last bit could change the run. Angles of either sign with full 64-bit significands
-// from 2^-40 to 2^62 (the run's angles, -pi to some 1e5 rad, among them; every quadrant and every
-// entry of the model's table), and the edges: zero, the smallest angles, the end of the range.
+// bit for bit, on every processor: the orbit step takes it for the cosine a projection would have
+// left it, and the committed results were made with the pair's. Angles of either sign with full
+// 64-bit significands from 2^-40 to 2^62 (the run's angles, -pi to some 1e5 rad, among them; every
+// quadrant and every entry of the model's table), and the edges: zero, the smallest angles, the end
+// of the range.
 TEST(CosineTest, AloneIsTheCosineOfThePair) {
     std::mt19937_64 random(2024);
     std::vector<SoftExtended> angles;
@@ -143,7 +144,7 @@ TEST(CosineTest, AloneIsTheCosineOfThePair) {
     }
     for (const long double x : {0.0L, -0.0L, 0x1p-33L, 0x1p-32L, -0x1p-20L, 0x1p63L, -0x1p63L,
                                 std::numeric_limits<long double>::infinity()})
-        angles.push_back(x);
+        angles.emplace_back(x);
     for (const SoftExtended x : angles) {
         ASSERT_EQ(bitsOfSoft(softSinCos(x).cos), bitsOfSoft(softCos(x)))
             << static_cast<long double>(x);
