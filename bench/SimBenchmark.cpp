@@ -1,13 +1,21 @@
 // One whole core step as the run loop takes it: the readouts moved to the time at the start of the
-// step and those that turned written, both orbits stepped and projected, the simulated time
-// advanced. Target: at most 150 ns a step.
+// step and those that turned written, both orbits stepped, both projected on every 500th step,
+// the simulated time advanced. And the pair step alone (BM_PairStep); targets: at most 60 ns in
+// the x87 build, 250 ns in the soft one (preset soft with -DVELKARA_BUILD_BENCHMARKS=ON).
 //
-// Each piece of work the run keeps from step to step must earn its place, so the same step is also
-// measured without each of them, in the same run:
-//   BM_CoreStep                 the run's step (ReadoutClock, OrbitPairStepper)
-//   BM_CoreStepFreshReadouts    the four texts formed at every step and compared with the fields
-//   BM_CoreStepFreshOrbitTrig   sin and cos of each angle computed again for the next step
-//   BM_CoreStepFreshTiltSine    sin(tilt) computed again at every step
+// Each piece of work the run keeps or leaves out for speed must earn its place, so the same step is
+// also measured without each of them, in the same run:
+//   BM_CoreStep                            the run's step (ReadoutClock, OrbitPairStepper)
+//   BM_CoreStepFreshReadouts               the four texts formed at every step and compared
+//   BM_PairStep                            the pair step of the run (OrbitPairStepper)
+//   BM_PairStepVariant/run                 the same, spelled out as the variants below are
+//   BM_PairStepVariant/noCircleShortcut    the circle through the ellipse's rule, with its cosine
+//   BM_PairStepVariant/noKeptFactors       the step factors formed at every step (StepOrbit)
+//   BM_PairStepVariant/noCosineAlone       sinCos(phi).cos where the step needs only the cosine
+// Gone, as they no longer paid once the projection came down to the composing steps (AMD EPYC,
+// 10 repetitions each, fastest CPU time, x87 / soft build): the projection's sine and cosine kept
+// for the next step's cosine, 62.8 / 155 ns, and the tilt's sine kept from one composition to the
+// next, 62.6 / 153 ns, against 63.1 / 151 ns without either.
 
 #include "MissionClock.h"
 #include "OrbitModel.h"
@@ -16,9 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -47,27 +53,10 @@ struct RunState {
     Extended simTime = 0.0L;
     Extended timeStep = 0.0L;
     std::int32_t tilt = FaceOnTilt;
+    std::int64_t stepCount = 0;
 };
 
-// Both orbits stepped and projected without the run's kept values where told so; the same bits.
-StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, RunState& run,
-                        OrbitPairStepper& stepper) {
-    if (keptOrbitTrig && keptTiltSine)
-        return stepper.step(run.pre, run.post, run.timeStep, run.tilt);
-    const Extended tiltFactor = tiltFactorOf(run.tilt);
-    StepMarkers markers{};
-    for (auto [orbit, marker] :
-         {std::pair{&run.pre, &markers.pre}, std::pair{&run.post, &markers.post}}) {
-        StepOrbit(*orbit, run.timeStep);
-        *marker =
-            keptOrbitTrig
-                ? projectOrbit(*orbit, tiltFactor)
-                : pixelOf(projectUnrounded(orbit->r, sinCos(orbit->phi), tiltFactor, MarkerScale));
-    }
-    return markers;
-}
-
-void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bool keptTiltSine) {
+void coreStep(benchmark::State& state, bool readoutClock) {
     RunState run;
     SetUpOrbits(run.pre, run.post, run.simTime);
     run.timeStep = timeStepAt(25); // the speed bar's start position
@@ -75,6 +64,7 @@ void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bo
     ReadoutClock readouts;
     OrbitPairStepper stepper;
     for (auto _ : state) {
+        ++run.stepCount;
         if (readoutClock) {
             const ReadoutTurn turn = readouts.moveTo(run.simTime);
             if (turn.date)
@@ -85,7 +75,8 @@ void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bo
             shown.setDate(dateTextsOf(mjdAt(run.simTime)));
             shown.set(shown.hour, hourText(run.simTime));
         }
-        benchmark::DoNotOptimize(stepWithout(keptOrbitTrig, keptTiltSine, run, stepper));
+        benchmark::DoNotOptimize(stepper.step(run.pre, run.post, run.timeStep, run.tilt,
+                                              run.stepCount % StepsPerFrame == 0));
         run.simTime += run.timeStep;
     }
     state.counters["simulated_days"] = static_cast<double>(run.simTime / 86400.0L);
@@ -93,25 +84,90 @@ void coreStep(benchmark::State& state, bool readoutClock, bool keptOrbitTrig, bo
 }
 
 void BM_CoreStep(benchmark::State& state) {
-    coreStep(state, true, true, true);
+    coreStep(state, true);
 }
 BENCHMARK(BM_CoreStep);
 
 void BM_CoreStepFreshReadouts(benchmark::State& state) {
-    coreStep(state, false, true, true);
+    coreStep(state, false);
 }
 BENCHMARK(BM_CoreStepFreshReadouts);
 
-void BM_CoreStepFreshOrbitTrig(benchmark::State& state) {
-    coreStep(state, true, false, true);
-}
-BENCHMARK(BM_CoreStepFreshOrbitTrig);
+// The pair step as the run takes it: both orbits stepped at the speed bar's start position, both
+// projected on every StepsPerFrame-th step. 4 * 10^6 steps (about 4.6 simulated days); the markers
+// of the composing steps summed into a checksum, which any variant of the step must reproduce.
+constexpr std::int64_t PairSteps = 4'000'000;
 
-void BM_CoreStepFreshTiltSine(benchmark::State& state) {
-    coreStep(state, true, true, false);
+void BM_PairStep(benchmark::State& state) {
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
+    run.timeStep = timeStepAt(25);
+    OrbitPairStepper stepper;
+    std::int64_t checksum = 0;
+    for (auto _ : state) {
+        ++run.stepCount;
+        const StepMarkers markers = stepper.step(run.pre, run.post, run.timeStep, run.tilt,
+                                                 run.stepCount % StepsPerFrame == 0);
+        checksum += markers.pre.x + 3 * markers.pre.y + 5 * markers.post.x + 7 * markers.post.y;
+    }
+    state.counters["checksum"] = static_cast<double>(checksum);
 }
-BENCHMARK(BM_CoreStepFreshTiltSine);
+BENCHMARK(BM_PairStep)->Iterations(PairSteps);
 
+// Each piece of work the step does or leaves out for speed must earn its place, so the same step is
+// also measured with each of them taken out or put back, in the same run. The variants spell out
+// stepOrbitWith (OrbitModel.cpp) with the piece switched; the checksum shows the same markers.
+struct Mechanisms {
+    bool keptFactors;    // the step factors kept from step to step, not formed at every step
+    bool circleShortcut; // on the circle r = a and phi += rate, without cosine or division
+    bool cosineAlone;    // cosOf where only the cosine is needed, not sinCos(phi).cos
+};
+constexpr Mechanisms RunMechanisms{true, true, true};
+
+template <Mechanisms M> void stepVariant(OrbitState& orbit, const StepFactors& factors) {
+    if (M.circleShortcut && orbit.e == 0.0L) {
+        orbit.r = factors.radiusFactor;
+        orbit.phi += factors.circleRate;
+        return;
+    }
+    const Extended cosPhi = M.cosineAlone ? cosOf(orbit.phi) : sinCos(orbit.phi).cos;
+    const Extended q = cosPhi * orbit.e + 1.0L;
+    orbit.r = factors.radiusFactor / q;
+    orbit.phi += q * q * factors.advance / factors.divisor;
+}
+
+template <Mechanisms M> void BM_PairStepVariant(benchmark::State& state) {
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
+    run.timeStep = timeStepAt(25);
+    std::int64_t checksum = 0;
+    // The run's elements and time step stay: kept factors are formed once.
+    const StepFactors preFactors = stepFactorsOf(run.pre, run.timeStep);
+    const StepFactors postFactors = stepFactorsOf(run.post, run.timeStep);
+    for (auto _ : state) {
+        ++run.stepCount;
+        stepVariant<M>(run.pre, M.keptFactors ? preFactors : stepFactorsOf(run.pre, run.timeStep));
+        stepVariant<M>(run.post,
+                       M.keptFactors ? postFactors : stepFactorsOf(run.post, run.timeStep));
+        if (run.stepCount % StepsPerFrame == 0) {
+            const Extended tiltFactor = tiltFactorOf(run.tilt);
+            const ScreenPoint pre = projectOrbit(run.pre, tiltFactor);
+            const ScreenPoint post = projectOrbit(run.post, tiltFactor);
+            checksum += pre.x + 3 * pre.y + 5 * post.x + 7 * post.y;
+        }
+    }
+    state.counters["checksum"] = static_cast<double>(checksum);
+}
+BENCHMARK(BM_PairStepVariant<RunMechanisms>)->Name("BM_PairStepVariant/run")->Iterations(PairSteps);
+BENCHMARK(BM_PairStepVariant<Mechanisms{false, true, true}>)
+    ->Name("BM_PairStepVariant/noKeptFactors")
+    ->Iterations(PairSteps);
+BENCHMARK(BM_PairStepVariant<Mechanisms{true, false, true}>)
+    ->Name("BM_PairStepVariant/noCircleShortcut")
+    ->Iterations(PairSteps);
+BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, false}>)
+    ->Name("BM_PairStepVariant/noCosineAlone")
+    ->Iterations(PairSteps);
 // The parts on their own, to see where a step's time goes.
 void BM_StepAndProjectOneOrbit(benchmark::State& state) {
     RunState run;
@@ -141,61 +197,6 @@ void BM_HourText(benchmark::State& state) {
 }
 BENCHMARK(BM_HourText);
 
-// The arithmetic of a step on each extended type side by side: the x87 (long double, fsincos) and
-// SoftExtended (the type of processors without an x87). Both orbits stepped and projected as
-// stepAndProjectPair does it, with the simulated time summed; no readout texts.
-template <class T> struct PairState { T a1, a2, e2, phi1, phi2, cos2, simTime; };
-
-SinCos sinCosOf(long double x) {
-    return sinCos(x);
-}
-SoftSinCos sinCosOf(SoftExtended x) {
-    return softSinCos(x);
-}
-long roundOf(long double x) {
-    return extLrint(x);
-}
-long roundOf(SoftExtended x) {
-    return extLrint(x);
-}
-
-template <class T> void BM_OrbitPairStep(benchmark::State& state) {
-    const T pi = 3.141592653589793238462643383279502884L;
-    const T timeStep = 0.1L;
-    const T scale = 0.21L;
-    const T centre = 320;
-    const T tilt = 1; // face-on: sin 90 degrees
-    const OrbitElements elements = setUpElements();
-    PairState<T> s{T(static_cast<long double>(elements.a1)),
-                   T(static_cast<long double>(elements.a2)),
-                   T(static_cast<long double>(elements.e2)),
-                   -pi,
-                   -pi,
-                   -1,
-                   0};
-    const T root = extSqrt(1 - s.e2 * s.e2);
-    std::int64_t checksum = 0;
-    for (auto _ : state) {
-        // pre-impact circle, then the post-impact ellipse with the cosine the last projection left
-        s.phi1 = s.phi1 + (timeStep * 2 * pi) / T(42918);
-        const T q = s.cos2 * s.e2 + 1;
-        const T r2 = (1 - s.e2 * s.e2) * s.a2 / q;
-        s.phi2 = s.phi2 + q * q * (timeStep * 2 * pi) / (root * root * root * T(40998));
-        const auto sc1 = sinCosOf(s.phi1);
-        const auto sc2 = sinCosOf(s.phi2);
-        s.cos2 = sc2.cos;
-        checksum += roundOf(centre - scale * (tilt * (sc1.cos * s.a1))) +
-                    roundOf(scale * (sc1.sin * s.a1) + centre) +
-                    roundOf(centre - scale * (tilt * (sc2.cos * r2))) +
-                    roundOf(scale * (sc2.sin * r2) + centre);
-        s.simTime += timeStep;
-    }
-    benchmark::DoNotOptimize(checksum);
-    state.counters["simulated_days"] = static_cast<double>(s.simTime / T(86400));
-}
-BENCHMARK(BM_OrbitPairStep<long double>);
-BENCHMARK(BM_OrbitPairStep<SoftExtended>);
-
 // The operations on their own, on a chain that depends on each result.
 template <class T, int Operation> void BM_SoftOperation(benchmark::State& state) {
     T x = 1.2345678901234567890L;
@@ -217,14 +218,19 @@ BENCHMARK(BM_SoftOperation<SoftExtended, 1>)->Name("BM_SoftExtended/mul");
 BENCHMARK(BM_SoftOperation<SoftExtended, 2>)->Name("BM_SoftExtended/div");
 BENCHMARK(BM_SoftOperation<SoftExtended, 3>)->Name("BM_SoftExtended/add+sqrt");
 
-void BM_SoftSinCos(benchmark::State& state) {
-    SoftExtended x = 1.5L;
-    const SoftExtended step = 0.000123L;
+// Sine and cosine on an argument that moves on: the model's pair and its cosine alone, and the
+// build's (the x87's fsincos, or the model).
+template <class T, auto Function> void BM_Trigonometry(benchmark::State& state) {
+    T x = 1.5L;
+    const T step = 0.000123L;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(softSinCos(x));
+        benchmark::DoNotOptimize(Function(x));
         x += step;
     }
 }
-BENCHMARK(BM_SoftSinCos);
+BENCHMARK(BM_Trigonometry<SoftExtended, softSinCos>)->Name("BM_SoftSinCos");
+BENCHMARK(BM_Trigonometry<SoftExtended, softCos>)->Name("BM_SoftCos");
+BENCHMARK(BM_Trigonometry<Extended, sinCos>)->Name("BM_SinCos");
+BENCHMARK(BM_Trigonometry<Extended, cosOf>)->Name("BM_CosOf");
 
 } // namespace

@@ -7,19 +7,9 @@ Extended power(Extended base, Extended exponent) {
     return extExp(exponent * extLog(base));
 }
 
-// The factor q = 1 + e*cos(phi) of the conic equation and the equation of motion.
-Extended qOf(Extended e, Extended cosPhi) {
-    return cosPhi * e + 1.0L;
-}
-
 // The conic's radius for the factor q of its angle: r = (1 - e^2) * a / q.
 Extended radiusOf(Extended a, Extended e, Extended q) {
     return (1.0L - e * e) * a / q;
-}
-
-// cos(phi) of the orbit's current angle: the one its last projection kept, or a fresh one.
-Extended cosOfAngle(const OrbitState& orbit) {
-    return orbit.trigAngle == orbit.phi ? orbit.trig.cos : sinCos(orbit.phi).cos;
 }
 
 } // namespace
@@ -48,21 +38,18 @@ Extended conicRadius(Extended a, Extended e, Extended cosPhi) {
 }
 
 void OrbitRadius(OrbitState& orbit) {
-    orbit.r = conicRadius(orbit.a, orbit.e, cosOfAngle(orbit));
+    orbit.r = conicRadius(orbit.a, orbit.e, cosOf(orbit.phi));
+}
+
+StepFactors stepFactorsOf(const OrbitState& orbit, Extended timeStep) {
+    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
+    const Extended advance = timeStep * 2.0L * Pi;
+    const Extended divisor = root * root * root * orbit.T;
+    return {(1.0L - orbit.e * orbit.e) * orbit.a, advance, divisor, advance / divisor};
 }
 
 void StepOrbit(OrbitState& orbit, Extended timeStep) {
-    // On the circle q = 1 and sqrt(1 - e^2) = 1 exactly, so the rule below reduces, bit for bit, to
-    // r = a and phi += (timeStep * 2 * pi) / T: no cosine, root or division by q.
-    if (orbit.e == 0.0L) {
-        orbit.r = orbit.a;
-        orbit.phi += (timeStep * 2.0L * Pi) / orbit.T;
-        return;
-    }
-    const Extended q = qOf(orbit.e, cosOfAngle(orbit));
-    orbit.r = radiusOf(orbit.a, orbit.e, q);
-    const Extended root = extSqrt(1.0L - orbit.e * orbit.e);
-    orbit.phi += q * q * (timeStep * 2.0L * Pi) / (root * root * root * orbit.T);
+    stepOrbitWith(orbit, stepFactorsOf(orbit, timeStep));
 }
 
 Extended tiltFactorOf(std::int32_t tilt) {
@@ -84,8 +71,6 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt, Extende
     return pixelOf(projectUnrounded(r, sinCos(phi), tiltFactorOf(tilt), scale));
 }
 
-ScreenPoint projectOrbit(OrbitState& orbit, Extended tiltFactor) {
-    orbit.trig = sinCos(orbit.phi);
-    orbit.trigAngle = orbit.phi;
-    return pixelOf(projectUnrounded(orbit.r, orbit.trig, tiltFactor, MarkerScale));
+ScreenPoint projectOrbit(const OrbitState& orbit, Extended tiltFactor) {
+    return pixelOf(projectUnrounded(orbit.r, sinCos(orbit.phi), tiltFactor, MarkerScale));
 }

@@ -19,7 +19,6 @@
 #include "Extended.h"
 
 #include <cstdint>
-#include <limits>
 
 struct OrbitState {
     Extended a;   // semi-major axis [m]
@@ -27,12 +26,6 @@ struct OrbitState {
     Extended T;   // period [s]
     Extended phi; // polar angle from the periapsis direction [rad]
     Extended r;   // distance from the primary's centre [m], recomputed at every step
-
-    // sin and cos of the angle `trigAngle`, kept by projectOrbit: the next step needs cos(phi) of
-    // the very angle that projection used. Only work is saved, never a value changed: StepOrbit
-    // takes them only while phi still equals trigAngle (NaN equals nothing: nothing kept).
-    Extended trigAngle = std::numeric_limits<double>::quiet_NaN();
-    SinCos trig{0.0L, 0.0L};
 };
 
 // Integer pixel coordinates in the 640x640 picture: origin top-left, x right, y down.
@@ -83,6 +76,43 @@ void OrbitRadius(OrbitState& orbit);
 // Leaves in r the radius for the angle before the step.
 void StepOrbit(OrbitState& orbit, Extended timeStep);
 
+// The parts of a step that depend on the orbit's elements and the time step but not on its angle,
+// each rounded in the order StepOrbit's rule rounds it, so a step with them is StepOrbit's, bit for
+// bit:
+//   radiusFactor = (1 - e^2) * a          [m]     r = radiusFactor / q
+//   advance      = timeStep * 2 * pi      [s rad]
+//   divisor      = sqrt(1 - e^2)^3 * T    [s]     dphi = q^2 * advance / divisor
+//   circleRate   = advance / divisor      [rad]   dphi on the circle, where q = 1
+// with q = 1 + e * cos(phi).
+struct StepFactors {
+    Extended radiusFactor;
+    Extended advance;
+    Extended divisor;
+    Extended circleRate;
+};
+StepFactors stepFactorsOf(const OrbitState& orbit, Extended timeStep);
+
+// The factor q = 1 + e*cos(phi) of the conic equation and the equation of motion.
+inline Extended qOf(Extended e, Extended cosPhi) {
+    return cosPhi * e + 1.0L;
+}
+
+// StepOrbit with its factors given: StepOrbit(orbit, timeStep) is
+// stepOrbitWith(orbit, stepFactorsOf(orbit, timeStep)). Inline, to be one piece with the run's
+// step.
+inline void stepOrbitWith(OrbitState& orbit, const StepFactors& factors) {
+    // On the circle q = 1, sqrt(1 - e^2) = 1 and the divisor T, exactly, so the rule reduces, bit
+    // for bit, to r = a and phi += advance / T: no cosine and no division at the step.
+    if (orbit.e == 0.0L) {
+        orbit.r = factors.radiusFactor;
+        orbit.phi += factors.circleRate;
+        return;
+    }
+    const Extended q = qOf(orbit.e, cosOf(orbit.phi));
+    orbit.r = factors.radiusFactor / q;
+    orbit.phi += q * q * factors.advance / factors.divisor;
+}
+
 // sin(tilt * pi / 180) for a view tilt in degrees: the factor that shortens the horizontal axis.
 Extended tiltFactorOf(std::int32_t tilt);
 
@@ -106,5 +136,5 @@ ScreenPoint ProjectToScreen(Extended r, Extended phi, std::int32_t tilt,
                             Extended scale = MarkerScale);
 
 // ProjectToScreen of an orbit's radius and angle at the markers' scale, with the tilt's factor
-// given (tiltFactorOf), keeping sin and cos of the angle in the orbit for its next step.
-ScreenPoint projectOrbit(OrbitState& orbit, Extended tiltFactor);
+// given (tiltFactorOf).
+ScreenPoint projectOrbit(const OrbitState& orbit, Extended tiltFactor);

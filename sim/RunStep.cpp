@@ -1,22 +1,29 @@
 #include "RunStep.h"
 
-#include <initializer_list>
-#include <utility>
-
 Extended timeStepAt(int speedPosition) {
     return speedPosition * SecondsPerSpeedUnit;
 }
 
+const StepFactors& OrbitPairStepper::KeptFactors::of(const OrbitState& orbit, Extended step) {
+    if (!(sameBits(orbit.a, a) && sameBits(orbit.e, e) && sameBits(orbit.T, T) &&
+          sameBits(step, timeStep))) {
+        factors = stepFactorsOf(orbit, step);
+        a = orbit.a;
+        e = orbit.e;
+        T = orbit.T;
+        timeStep = step;
+    }
+    return factors;
+}
+
 StepMarkers OrbitPairStepper::step(OrbitState& pre, OrbitState& post, Extended timeStep,
-                                   std::int32_t tilt) {
-    if (tilt != tilt_) {
-        tiltFactor_ = tiltFactorOf(tilt);
-        tilt_ = tilt;
-    }
-    StepMarkers markers{};
-    for (auto [orbit, marker] : {std::pair{&pre, &markers.pre}, std::pair{&post, &markers.post}}) {
-        StepOrbit(*orbit, timeStep);
-        *marker = projectOrbit(*orbit, tiltFactor_);
-    }
-    return markers;
+                                   std::int32_t tilt, bool project) {
+    stepOrbitWith(pre, pre_.of(pre, timeStep));
+    stepOrbitWith(post, post_.of(post, timeStep));
+    if (!project)
+        return {};
+    // sin(tilt) once per composition: a sine pair in StepsPerFrame steps, which a value kept from
+    // one composition to the next did not save measurably (bench/SimBenchmark.cpp).
+    const Extended tiltFactor = tiltFactorOf(tilt);
+    return {projectOrbit(pre, tiltFactor), projectOrbit(post, tiltFactor)};
 }

@@ -1,11 +1,12 @@
 #pragma once
 // One step of a run, as the run loop takes it and as every tool that retraces a run must take it:
-// the time step from the speed bar's position, both orbits stepped and projected, a composition
-// every StepsPerFrame steps.
+// the time step from the speed bar's position, both orbits stepped, and on every StepsPerFrame-th
+// step both projected and composed.
 
 #include "OrbitModel.h"
 
 #include <cstdint>
+#include <limits>
 
 // Simulated seconds per step for each unit of the speed bar's position [s].
 inline constexpr Extended SecondsPerSpeedUnit = 0.004L;
@@ -21,14 +22,34 @@ struct StepMarkers {
     ScreenPoint post; // post-impact moon (red)
 };
 
-// Steps both orbits of a run and projects them: StepOrbit on `pre` and the projection of its new
-// angle and radius with the view tilt, then the same for `post`. Holds the sine of the tilt it last
-// projected with, which changes only when the user picks the other view. One per run.
+// Steps both orbits of a run, StepOrbit on `pre` and on `post`, and projects both with the view
+// tilt where the step composes (`project`); the markers are {} on the other steps. One per run.
+//
+// Why only there: a projection feeds nothing but the composition, which shows the markers of every
+// StepsPerFrame-th step and no others; the orbits themselves never read a projection. The step
+// takes cos(phi) of its own (cosOf), the same bits a projection's sinCos would have left it. So
+// the angles, radii, frames and readouts are those of projecting at every step, bit for bit, for a
+// sine and cosine pair per orbit less on the steps nobody sees.
+//
+// Each orbit's step factors (stepFactorsOf) are kept from step to step, with the elements and the
+// time step they were formed from: formed again as soon as any of those differs in a bit (a
+// set-up, the speed bar), so the step is StepOrbit's, bit for bit.
 class OrbitPairStepper {
 public:
-    StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt);
+    StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt,
+                     bool project);
 
 private:
-    std::int32_t tilt_ = 0;
-    Extended tiltFactor_ = tiltFactorOf(0);
+    struct KeptFactors {
+        // What the factors were formed from; a NaN at first, which no set-up gives.
+        Extended a = std::numeric_limits<double>::quiet_NaN();
+        Extended e = 0.0L;
+        Extended T = 0.0L;
+        Extended timeStep = 0.0L;
+        StepFactors factors{};
+
+        const StepFactors& of(const OrbitState& orbit, Extended step);
+    };
+    KeptFactors pre_;
+    KeptFactors post_;
 };

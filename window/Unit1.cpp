@@ -196,7 +196,8 @@ void RunLoop() {
             HourFieldChanged = false; // set again by the write, which the next step then finds done
             setTextIfChanged(Form1->Edit1, readouts.hour());
         }
-        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt);
+        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt,
+                                                StepCount % StepsPerFrame == 0);
         if (StepCount % StepsPerFrame == 0)
             composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
                          markers.post);

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
             std::printf("R %" PRId64 " %s.%s.%s%s\n", step, date.day.c_str(), date.month.c_str(),
                         date.year.c_str(), readouts.hour().c_str());
         }
-        const StepMarkers markers = orbits.step(preOrbit, postOrbit, timeStep, tilt);
+        const StepMarkers markers =
+            orbits.step(preOrbit, postOrbit, timeStep, tilt, step % StepsPerFrame == 0);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, pixelDigest(Frame),

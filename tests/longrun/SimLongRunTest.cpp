@@ -171,7 +171,8 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
 
         const Extended prePhi = preOrbit.phi;
         const Extended postPhi = postOrbit.phi;
-        const auto [pre, post] = orbits.step(preOrbit, postOrbit, timeStep, tilt);
+        // Projected at every step, not only on the composing ones: each step's markers are checked.
+        const auto [pre, post] = orbits.step(preOrbit, postOrbit, timeStep, tilt, true);
         simTime += timeStep;
 
         // Circle: exact radius, the angle the closed form gives within n roundings of an addition

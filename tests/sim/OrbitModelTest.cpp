@@ -31,11 +31,11 @@ struct RunState {
     void setUp() { SetUpOrbits(pre, post, simTime); }
 };
 
-// Steps as the run loop steps: both orbits, each followed by its projection.
+// Steps as the run loop steps: both orbits, projected on every StepsPerFrame-th step.
 void stepBoth(RunState& run, long steps, Extended timeStep) {
     OrbitPairStepper orbits;
-    for (long i = 0; i < steps; ++i)
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+    for (long n = 1; n <= steps; ++n)
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, n % StepsPerFrame == 0);
 }
 
 Extended cube(Extended x) {
@@ -218,7 +218,7 @@ TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
     long steps = 0;
     OrbitPairStepper orbits;
     while (run.post.phi - run.pre.phi < 2.0L * Pi && steps < 10'000'000) {
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, false);
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
@@ -238,7 +238,8 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     run.setUp();
     OrbitPairStepper faceOnOrbits;
     for (long n = 0; n < steps; ++n) {
-        faceOnMarkers.push_back(faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt));
+        faceOnMarkers.push_back(
+            faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt, true));
         faceOnStates.push_back(run.post);
     }
     const OrbitState preAfterFaceOn = run.pre;
@@ -249,7 +250,7 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     for (long n = 0; n < steps; ++n) {
         const bool tilted = n / 10 % 2 == 1;
         const StepMarkers markers = switchingOrbits.step(run.pre, run.post, DefaultTimeStep,
-                                                         tilted ? TiltedTilt : FaceOnTilt);
+                                                         tilted ? TiltedTilt : FaceOnTilt, true);
         const OrbitState& expected = faceOnStates[n];
         ASSERT_EQ(run.post.phi, expected.phi) << "step " << n;
         ASSERT_EQ(run.post.r, expected.r) << "step " << n;
@@ -290,7 +291,7 @@ TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     for (long n = 1; n <= 1'000'000; ++n) {
         const Extended prePhi = run.pre.phi;
         const Extended postPhi = run.post.phi;
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, false);
         ASSERT_LE(extFabs(run.pre.phi - prePhi - preRate),
                   epsilon * (extFabs(run.pre.phi) + preRate))
             << "step " << n;
@@ -305,11 +306,12 @@ TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     EXPECT_GT(run.pre.phi, 50.0L);
 }
 
-// The run's step keeps each orbit's sine and cosine from its projection for the next step, and the
-// sine of the view tilt from step to step; it must give what StepOrbit and ProjectToScreen give one
-// after the other, bit for bit, also when the state changes between steps (a Reset puts the angle
-// back, another caller moves it), when the view changes, and when either orbit is the ellipse. Two
-// copies of the state advance in lock-step, one by each rule.
+// The run's step projects only where it composes; projecting or not must change nothing but the
+// markers it returns, and those it returns must be what StepOrbit and ProjectToScreen give one
+// after the other, bit for bit: also when the state changes between steps (a Reset puts the angle
+// back, another caller moves it), when the view changes, and when either orbit is the ellipse.
+// Three copies of the state advance in lock-step: projected at every step, projected as the run
+// projects, and by the two routines in turn.
 TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
     RunState run;
     struct Row {
@@ -329,32 +331,59 @@ TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
         run.setUp();
         if (row.swapEccentricities)
             std::swap(run.pre.e, run.post.e);
-        OrbitState first = run.pre;
-        OrbitState second = run.post;
-        OrbitPairStepper orbits;
+        RunState everyStep = run;
+        RunState asTheRun = run;
+        OrbitPairStepper everyStepOrbits;
+        OrbitPairStepper runOrbits;
         for (long n = 1; n <= 200'000; ++n) {
             if (n % 50'000 == 0) {
-                // A change the kept cosine must not survive: both rules start over elsewhere.
-                for (OrbitState* orbit : {&first, &second, &run.pre, &run.post})
-                    orbit->phi = -Pi + static_cast<Extended>(n) * 1e-5L;
+                // A change of state between steps: every copy starts over elsewhere.
+                for (RunState* state : {&run, &everyStep, &asTheRun})
+                    for (OrbitState* orbit : {&state->pre, &state->post})
+                        orbit->phi = -Pi + static_cast<Extended>(n) * 1e-5L;
             }
-            // The other view for a stretch: the kept tilt sine must follow.
+            // The other view for a stretch, across composing steps.
             const std::int32_t tilt =
                 n % 70'000 < 1'000 ? FaceOnTilt + TiltedTilt - row.tilt : row.tilt;
-            const StepMarkers pair = orbits.step(first, second, timeStep, tilt);
+            const bool composing = n % StepsPerFrame == 0;
+            const StepMarkers every =
+                everyStepOrbits.step(everyStep.pre, everyStep.post, timeStep, tilt, true);
+            const StepMarkers asRun =
+                runOrbits.step(asTheRun.pre, asTheRun.post, timeStep, tilt, composing);
             StepOrbit(run.pre, timeStep);
             const ScreenPoint pre = ProjectToScreen(run.pre.r, run.pre.phi, tilt);
             StepOrbit(run.post, timeStep);
             const ScreenPoint post = ProjectToScreen(run.post.r, run.post.phi, tilt);
-            ASSERT_EQ(first.phi, run.pre.phi) << "step " << n;
-            ASSERT_EQ(first.r, run.pre.r) << "step " << n;
-            ASSERT_EQ(second.phi, run.post.phi) << "step " << n;
-            ASSERT_EQ(second.r, run.post.r) << "step " << n;
-            ASSERT_EQ(pair.pre, pre) << "step " << n;
-            ASSERT_EQ(pair.post, post) << "step " << n;
+            for (const RunState* state : {&everyStep, &asTheRun}) {
+                ASSERT_EQ(state->pre.phi, run.pre.phi) << "step " << n;
+                ASSERT_EQ(state->pre.r, run.pre.r) << "step " << n;
+                ASSERT_EQ(state->post.phi, run.post.phi) << "step " << n;
+                ASSERT_EQ(state->post.r, run.post.r) << "step " << n;
+            }
+            ASSERT_EQ(every.pre, pre) << "step " << n;
+            ASSERT_EQ(every.post, post) << "step " << n;
+            ASSERT_EQ(asRun.pre, composing ? pre : ScreenPoint{}) << "step " << n;
+            ASSERT_EQ(asRun.post, composing ? post : ScreenPoint{}) << "step " << n;
         }
     }
 }
+
+#if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
+// The set-up's cube roots, exp(log(X) / 3), take the library's exp and log, which equal glibc's x87
+// expl and logl at the set-up's arguments: the committed results were made with those.
+TEST(OrbitSetUpTest, CubeRootsAreThoseOfTheX87Library) {
+    for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
+        SCOPED_TRACE(static_cast<double>(radicand));
+        const long double log = std::log(radicand); // glibc's x87 logl
+        EXPECT_EQ(log, static_cast<long double>(extLog(SoftExtended(radicand))));
+        EXPECT_EQ(log, extLog(radicand));
+        const long double product = CubeRootExponent * log;
+        const long double exp = std::exp(product); // glibc's x87 expl
+        EXPECT_EQ(exp, static_cast<long double>(extExp(SoftExtended(product))));
+        EXPECT_EQ(exp, extExp(product));
+    }
+}
+#endif
 
 // sinCos follows the x87 semantics: exact-enough values in range, 0 outside +-2^63.
 TEST(TrigonometryTest, SinCosInAndOutOfRange) {

@@ -395,7 +395,8 @@ VK_EXPORT int vk_run(int maxSteps, int speed) {
         if (core.readouts.update(core.simTime))
             ++core.readoutsSerial;
         const StepMarkers markers =
-            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt);
+            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt,
+                              core.stepCount % StepsPerFrame == 0);
         const bool composing = core.stepCount % StepsPerFrame == 0;
         if (composing) {
             // A new composition: the last one's digest is no longer asked for.
@@ -489,8 +490,8 @@ VK_EXPORT int vk_digest_run(int maxSteps) {
                 core.digestLast = std::move(readout);
             }
         }
-        const StepMarkers markers =
-            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt);
+        const StepMarkers markers = core.stepper.step(core.preOrbit, core.postOrbit, timeStep,
+                                                      core.tilt, step % StepsPerFrame == 0);
         if (step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             core.digestLines += digestLineOf(step, pixelDigest(Frame), markers);

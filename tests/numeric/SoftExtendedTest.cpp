@@ -5,7 +5,6 @@
 // at most one unit in the last place.
 
 #include "Extended.h"
-#include "OrbitModel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 // Cases whose exact results are known, on every processor (on arm64 and in the browser these are
 // the only checks of SoftExtended on its own; the digest comparison checks the whole run): the
@@ -122,6 +122,38 @@ TEST(SoftExtendedKnownValues, ConvertExactly) {
     EXPECT_EQ(static_cast<double>(SoftExtended(0x1p1023) * 2), HUGE_VAL);
 }
 
+// The bits of a value of the build's type, as SoftExtended.
+Bits bitsOfExtended(Extended x) {
+    return bitsOfSoft(SoftExtended(x));
+}
+
+// The cosine alone (cosOf, and softCos beneath it where there is no x87) is the cosine of the pair,
+// bit for bit, on every processor: the orbit step takes it for the cosine a projection would have
+// left it, and the committed results were made with the pair's. Angles of either sign with full
+// 64-bit significands from 2^-40 to 2^62 (the run's angles, -pi to some 1e5 rad, among them; every
+// quadrant and every entry of the model's table), and the edges: zero, the smallest angles, the end
+// of the range.
+TEST(CosineTest, AloneIsTheCosineOfThePair) {
+    std::mt19937_64 random(2024);
+    std::vector<SoftExtended> angles;
+    for (int i = 0; i < 200'000; ++i) {
+        const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+        const auto exponent = static_cast<std::uint16_t>(16383 - 40 + random() % 103);
+        const auto sign = static_cast<std::uint16_t>(random() % 2 == 0 ? 0 : 0x8000);
+        angles.push_back(SoftExtended::fromBits(significand, sign | exponent));
+    }
+    for (const long double x : {0.0L, -0.0L, 0x1p-33L, 0x1p-32L, -0x1p-20L, 0x1p63L, -0x1p63L,
+                                std::numeric_limits<long double>::infinity()})
+        angles.emplace_back(x);
+    for (const SoftExtended x : angles) {
+        ASSERT_EQ(bitsOfSoft(softSinCos(x).cos), bitsOfSoft(softCos(x)))
+            << static_cast<long double>(x);
+        const Extended angle(x);
+        ASSERT_EQ(bitsOfExtended(sinCos(angle).cos), bitsOfExtended(cosOf(angle)))
+            << static_cast<long double>(x);
+    }
+}
+
 } // namespace
 
 #if VELKARA_HAVE_X87 && !defined(VELKARA_SOFT_EXTENDED)
@@ -137,26 +169,15 @@ __float128 fmaq(__float128, __float128, __float128);
 
 namespace {
 
-// The 80 bits of an x87 value: 64-bit significand and sign+exponent.
-struct X87Bits {
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    friend bool operator==(const X87Bits&, const X87Bits&) = default;
-};
-X87Bits bitsOf(long double x) {
-    X87Bits b{};
+// The 80 bits of an x87 value.
+Bits bitsOf(long double x) {
+    Bits b{};
     std::memcpy(&b.significand, &x, 8);
     std::memcpy(&b.signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
     return b;
 }
-X87Bits bitsOf(SoftExtended x) {
-    return {x.significand(), x.signExponent()};
-}
-std::ostream& operator<<(std::ostream& out, const X87Bits& b) {
-    const auto flags = out.flags();
-    out << std::hex << b.signExponent << ':' << b.significand;
-    out.flags(flags);
-    return out;
+Bits bitsOf(SoftExtended x) {
+    return bitsOfSoft(x);
 }
 // What a failure prints: the operands' bits.
 std::string describe(long double a, long double b) {
@@ -421,8 +442,8 @@ std::optional<long double> roundedReference(__float128 reference) {
 }
 
 // exp and log against the 113-bit library: equal wherever that decides the rounding, over the
-// arguments exp and log can take, and at the set-up's arguments equal to glibc's x87 expl and
-// logl, with which the committed results were made.
+// arguments exp and log can take (OrbitSetUpTest holds them to glibc's x87 expl and logl at the
+// set-up's arguments).
 TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     Operands operands(11);
     long undecided = 0;
@@ -462,15 +483,6 @@ TEST(SoftExtendedTest, ExpAndLogAreCorrectlyRounded) {
     // Arguments just above 1 give logs that lie within 2^-120 of a midpoint (log(1 + d) = d - d^2/2
     // + ...), which the reference cannot decide; they must stay few for the check to mean much.
     EXPECT_LT(undecided, 250);
-    for (const long double radicand : {PreImpactRadicand, PostImpactRadicand}) {
-        const long double log = std::log(radicand); // glibc's x87 logl
-        EXPECT_EQ(bitsOf(log), bitsOf(extLog(SoftExtended(radicand))));
-        EXPECT_EQ(bitsOf(log), bitsOf(extLog(radicand)));
-        const long double product = CubeRootExponent * log;
-        const long double exp = std::exp(product); // glibc's x87 expl
-        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(SoftExtended(product))));
-        EXPECT_EQ(bitsOf(exp), bitsOf(extExp(product)));
-    }
     EXPECT_EQ(bitsOf(1.0L), bitsOf(extExp(SoftExtended(0))));
     EXPECT_EQ(bitsOf(0.0L), bitsOf(extLog(SoftExtended(1))));
     EXPECT_EQ(bitsOf(std::log(2.0L)), bitsOf(extLog(SoftExtended(2))));
