@@ -53,7 +53,7 @@ struct RunState {
 StepMarkers stepWithout(bool keptOrbitTrig, bool keptTiltSine, RunState& run,
                         OrbitPairStepper& stepper) {
     if (keptOrbitTrig && keptTiltSine)
-        return stepper.step(run.pre, run.post, run.timeStep, run.tilt);
+        return stepper.step(run.pre, run.post, run.timeStep, run.tilt, true);
     const Extended tiltFactor = tiltFactorOf(run.tilt);
     StepMarkers markers{};
     for (auto [orbit, marker] :

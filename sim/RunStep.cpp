@@ -8,7 +8,12 @@ Extended timeStepAt(int speedPosition) {
 }
 
 StepMarkers OrbitPairStepper::step(OrbitState& pre, OrbitState& post, Extended timeStep,
-                                   std::int32_t tilt) {
+                                   std::int32_t tilt, bool project) {
+    if (!project) {
+        StepOrbit(pre, timeStep);
+        StepOrbit(post, timeStep);
+        return {};
+    }
     if (tilt != tilt_) {
         tiltFactor_ = tiltFactorOf(tilt);
         tilt_ = tilt;

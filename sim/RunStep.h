@@ -22,11 +22,14 @@ struct StepMarkers {
 };
 
 // Steps both orbits of a run and projects them: StepOrbit on `pre` and the projection of its new
-// angle and radius with the view tilt, then the same for `post`. Holds the sine of the tilt it last
-// projected with, which changes only when the user picks the other view. One per run.
+// angle and radius with the view tilt, then the same for `post`. Only a step that composes needs
+// the markers: without `project` the orbits are stepped alone and the markers are {}. Holds the
+// sine of the tilt it last projected with, which changes only when the user picks the other view.
+// One per run.
 class OrbitPairStepper {
 public:
-    StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt);
+    StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt,
+                     bool project);
 
 private:
     std::int32_t tilt_ = 0;

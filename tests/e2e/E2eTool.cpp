@@ -110,7 +110,7 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
             if (step >= found + StepsPerFrame)
                 break;
         }
-        const StepMarkers markers = orbits.step(pre, post, timeStep, FaceOnTilt);
+        const StepMarkers markers = orbits.step(pre, post, timeStep, FaceOnTilt, true);
         if (found < 0 && step % StepsPerFrame == 0) {
             composeFrame(true, markers.pre, true, markers.post);
             if (countDifferences(Frame, view) == 0) {

@@ -171,7 +171,7 @@ TEST(SimLongRunTest, FastestSpeedKeepsOrbitsDateAndMemory) {
 
         const Extended prePhi = preOrbit.phi;
         const Extended postPhi = postOrbit.phi;
-        const auto [pre, post] = orbits.step(preOrbit, postOrbit, timeStep, tilt);
+        const auto [pre, post] = orbits.step(preOrbit, postOrbit, timeStep, tilt, true);
         simTime += timeStep;
 
         // Circle: exact radius, the angle the closed form gives within n roundings of an addition

@@ -35,7 +35,7 @@ struct RunState {
 void stepBoth(RunState& run, long steps, Extended timeStep) {
     OrbitPairStepper orbits;
     for (long i = 0; i < steps; ++i)
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, true);
 }
 
 Extended cube(Extended x) {
@@ -218,7 +218,7 @@ TEST(OrbitsTest, PostImpactMoonLapsPreImpactMoon) {
     long steps = 0;
     OrbitPairStepper orbits;
     while (run.post.phi - run.pre.phi < 2.0L * Pi && steps < 10'000'000) {
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, true);
         ++steps;
     }
     const Extended days = steps * timeStep / 86400.0L;
@@ -238,7 +238,7 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     run.setUp();
     OrbitPairStepper faceOnOrbits;
     for (long n = 0; n < steps; ++n) {
-        faceOnMarkers.push_back(faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt));
+        faceOnMarkers.push_back(faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt, true));
         faceOnStates.push_back(run.post);
     }
     const OrbitState preAfterFaceOn = run.pre;
@@ -249,7 +249,7 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     for (long n = 0; n < steps; ++n) {
         const bool tilted = n / 10 % 2 == 1;
         const StepMarkers markers = switchingOrbits.step(run.pre, run.post, DefaultTimeStep,
-                                                         tilted ? TiltedTilt : FaceOnTilt);
+                                                         tilted ? TiltedTilt : FaceOnTilt, true);
         const OrbitState& expected = faceOnStates[n];
         ASSERT_EQ(run.post.phi, expected.phi) << "step " << n;
         ASSERT_EQ(run.post.r, expected.r) << "step " << n;
@@ -290,7 +290,7 @@ TEST(OrbitsTest, EveryStepAddsItsRateInExtendedPrecision) {
     for (long n = 1; n <= 1'000'000; ++n) {
         const Extended prePhi = run.pre.phi;
         const Extended postPhi = run.post.phi;
-        orbits.step(run.pre, run.post, timeStep, FaceOnTilt);
+        orbits.step(run.pre, run.post, timeStep, FaceOnTilt, true);
         ASSERT_LE(extFabs(run.pre.phi - prePhi - preRate),
                   epsilon * (extFabs(run.pre.phi) + preRate))
             << "step " << n;
@@ -341,7 +341,7 @@ TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
             // The other view for a stretch: the kept tilt sine must follow.
             const std::int32_t tilt =
                 n % 70'000 < 1'000 ? FaceOnTilt + TiltedTilt - row.tilt : row.tilt;
-            const StepMarkers pair = orbits.step(first, second, timeStep, tilt);
+            const StepMarkers pair = orbits.step(first, second, timeStep, tilt, true);
             StepOrbit(run.pre, timeStep);
             const ScreenPoint pre = ProjectToScreen(run.pre.r, run.pre.phi, tilt);
             StepOrbit(run.post, timeStep);

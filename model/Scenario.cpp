@@ -1,0 +1,148 @@
+#include "Scenario.h"
+
+#include "Backgrounds.h"
+#include "Frame.h"
+#include "PlainWindow.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+using enum ScenarioAction;
+
+// The speed bar moved during a run, to its ends and to odd positions: each step's time step must
+// follow the bar, at the step it moves.
+constexpr ScenarioCommand SpeedDuringRun[] = {
+    {0, Press, "Button6"},    {0, Press, "Button1"},   {700, Speed, "", 100},
+    {1300, Speed, "", 1},     {1800, Speed, "", 63},   {2600, Speed, "", 99},
+    {3400, Press, "Button2"},
+};
+
+// The view tilted, untilted and the curves hidden during a run: the orbits are projected with the
+// tilt of the view the options select, from the next composition on.
+constexpr ScenarioCommand TiltDuringRun[] = {
+    {0, Press, "Button6"},          {0, Press, "Button1"},          {600, Set, "RadioButton4", 1},
+    {1400, Set, "RadioButton2", 1}, {1900, Set, "RadioButton3", 1}, {2300, Speed, "", 100},
+    {2700, Set, "RadioButton1", 1}, {3000, Set, "RadioButton4", 1}, {3700, Press, "Button2"},
+};
+
+// The moons ticked off and on during a run: a marker goes from the next composition on and comes
+// back likewise; Reset draws both whatever the check boxes say, and a new run keeps the choice.
+constexpr ScenarioCommand MoonsDuringRun[] = {
+    {0, Press, "Button6"},       {0, Press, "Button1"},       {800, Set, "CheckBox2", 0},
+    {1600, Set, "CheckBox1", 0}, {2000, Set, "CheckBox2", 1}, {2400, Press, "Button5"},
+    {0, Press, "Button1"},       {600, Set, "CheckBox1", 1},  {1000, Set, "CheckBox2", 0},
+    {1500, Press, "Button2"},
+};
+
+// Pause and Weiter, a speed change while paused, and Start while paused and while running: a new
+// run starts afresh and runs, whether the old one was paused or not.
+constexpr ScenarioCommand PauseAndStart[] = {
+    {0, Press, "Button6"},   {0, Press, "Button1"},    {900, Press, "Button3"},
+    {900, Speed, "", 40},    {900, Press, "Button4"},  {1250, Press, "Button3"},
+    {1250, Press, "Button1"}, {700, Press, "Button1"}, {1100, Press, "Button3"},
+    {1100, Press, "Button5"}, {0, Press, "Button3"},   {0, Press, "Button1"},
+    {1200, Press, "Button2"},
+};
+
+// Midnight at an odd speed (0.148 s per step: the first midnight falls inside a step), "Info" and
+// "Simulation" during the run, and a Reset and new run in the tilted view without curves.
+constexpr ScenarioCommand MidnightAtOddSpeed[] = {
+    {0, Press, "Button6"},     {0, Speed, "", 37},        {0, Press, "Button1"},
+    {6000, Press, "Button7"},  {9000, Press, "Button6"},  {19500, Press, "Button5"},
+    {0, Set, "RadioButton2", 1}, {0, Set, "RadioButton4", 1}, {0, Speed, "", 100},
+    {0, Press, "Button1"},     {7500, Press, "Button2"},
+};
+
+constexpr Scenario Scenarios[] = {
+    {"speed-during-run", "the speed bar moved while the run goes: a run that ignores it fails",
+     SpeedDuringRun},
+    {"tilt-during-run",
+     "the view options changed while the run goes: a run that steps the orbits with another tilt "
+     "than the view's fails",
+     TiltDuringRun},
+    {"moons-during-run",
+     "the moon check boxes changed while the run goes: a run that keeps drawing the red ring after "
+     "\"nach dem 26.9.2022\" is unticked fails",
+     MoonsDuringRun},
+    {"pause-and-start",
+     "Pause, Weiter, Start while paused and while running, Reset while paused: a run that halts a "
+     "new run started while paused fails",
+     PauseAndStart},
+    {"midnight-odd-speed",
+     "midnight at an odd speed, Info and Simulation during the run, a new run tilted without "
+     "curves",
+     MidnightAtOddSpeed},
+};
+
+void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
+    switch (command.action) {
+    case Press:
+        window.press(command.component, run);
+        break;
+    case Set:
+        window.setChecked(command.component, command.value != 0, run);
+        break;
+    case Speed:
+        window.setSpeed(command.value);
+        break;
+    }
+}
+
+} // namespace
+
+std::span<const Scenario> scenarios() {
+    return Scenarios;
+}
+
+const Scenario* findScenario(std::string_view name) {
+    const auto found = std::find_if(std::begin(Scenarios), std::end(Scenarios),
+                                    [name](const Scenario& s) { return s.name == name; });
+    return found == std::end(Scenarios) ? nullptr : found;
+}
+
+bool commandDue(const ScenarioCommand& command, const RunState& run) {
+    return !stepping(run) || run.stepCount >= command.step;
+}
+
+std::string commandLine(const ScenarioCommand& command, std::int64_t stepCount) {
+    std::string line = "C " + std::to_string(stepCount) + " ";
+    switch (command.action) {
+    case Press:
+        line += "press " + std::string(command.component);
+        break;
+    case Set:
+        line += "set " + std::string(command.component) + " " + std::to_string(command.value);
+        break;
+    case Speed:
+        line += "speed " + std::to_string(command.value);
+        break;
+    }
+    return line + "\n";
+}
+
+std::string replayScenario(const Scenario& scenario) {
+    const RgbImage curvesFaceOn = makeBackground(BackgroundKind::CurvesFaceOn);
+    const RgbImage discOnly = makeBackground(BackgroundKind::DiscOnly);
+    const RgbImage curvesTilted = makeBackground(BackgroundKind::CurvesTilted);
+    PlainWindow window(curvesFaceOn, discOnly, curvesTilted);
+    RunStorage storage;
+    RunState run = storage.state();
+    // Start-up: the window created, then its first activation's Reset.
+    createRun(run, window, SceneSize);
+    resetRun(run, window);
+
+    std::string record;
+    window.setTrace(&record);
+    RunPass pass;
+    for (const ScenarioCommand& command : scenario.commands) {
+        while (!commandDue(command, run))
+            window.run(run, pass, static_cast<int>(command.step - run.stepCount));
+        record += commandLine(command, run.stepCount);
+        give(command, window, run);
+    }
+    record += stateLine(run);
+    Background = nullptr; // the pictures end here
+    return record;
+}
