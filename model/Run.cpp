@@ -20,6 +20,7 @@ ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
     const StepMarkers markers = orbits_.step(run.preImpactOrbit, run.postImpactOrbit, run.timeStep,
                                              run.tilt, composing);
     if (composing) {
+        composed_ = markers;
         const ViewOptions options = window.options();
         composeFrame(options.preImpactShown, markers.pre, options.postImpactShown, markers.post);
     }

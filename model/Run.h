@@ -96,10 +96,13 @@ public:
 
     // The readouts at the time the last step started.
     const ReadoutClock& readouts() const { return readouts_; }
+    // Where the markers of the last composition stand.
+    const StepMarkers& composed() const { return composed_; }
 
 private:
     ReadoutClock readouts_;
     OrbitPairStepper orbits_;
+    StepMarkers composed_{};
 };
 
 // --- The commands, in the order of their steps ---

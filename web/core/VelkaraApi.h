@@ -79,6 +79,9 @@ int vk_ended();
 
 // --- The run ---
 
+// The run's flags: bit 0 set while a run is going (Start until Reset or Ende: not Stopped), bit 1
+// while it is held (Paused).
+int vk_run_flags();
 // 1 while vk_run would advance: a run is going (after "Start", until "Reset" or "Ende") and is not
 // held by "Pause". The page schedules its slices while this is 1.
 int vk_stepping();
