@@ -17,7 +17,8 @@ class PlainWindow final : public RunWindow {
 public:
     // `curvesFaceOn`, `discOnly`, `curvesTilted`: the pictures of Image1, Image2 and Image4, which
     // must outlive the window.
-    PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly, const RgbImage& curvesTilted);
+    PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
+                const RgbImage& curvesTilted);
 
     // --- Input ---
 

@@ -17,8 +17,8 @@ ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
     if (turn.hour)
         window.showHour(readouts_.hour());
     const bool composing = run.stepCount % StepsPerFrame == 0;
-    const StepMarkers markers = orbits_.step(run.preImpactOrbit, run.postImpactOrbit, run.timeStep,
-                                             run.tilt, composing);
+    const StepMarkers markers =
+        orbits_.step(run.preImpactOrbit, run.postImpactOrbit, run.timeStep, run.tilt, composing);
     if (composing) {
         composed_ = markers;
         const ViewOptions options = window.options();
@@ -85,8 +85,7 @@ void resetRun(RunState& run, RunWindow& window) {
     SetUpOrbits(run.preImpactOrbit, run.postImpactOrbit, run.simTime);
     selectBackground(run, window);
     OrbitRadius(run.preImpactOrbit);
-    const ScreenPoint pre =
-        ProjectToScreen(run.preImpactOrbit.r, run.preImpactOrbit.phi, run.tilt);
+    const ScreenPoint pre = ProjectToScreen(run.preImpactOrbit.r, run.preImpactOrbit.phi, run.tilt);
     OrbitRadius(run.postImpactOrbit);
     const ScreenPoint post =
         ProjectToScreen(run.postImpactOrbit.r, run.postImpactOrbit.phi, run.tilt);

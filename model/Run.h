@@ -18,14 +18,14 @@
 
 // The run's state, referred to where its owner keeps it.
 struct RunState {
-    bool& stopped;                // the run ends at its next check
-    bool& paused;                 // the run holds after the current step
-    std::int64_t& stepCount;      // steps since the last Start
-    OrbitState& preImpactOrbit;   // drawn blue
-    OrbitState& postImpactOrbit;  // drawn red
-    Extended& simTime;            // simulated time since the impact instant [s]
-    Extended& timeStep;           // simulated seconds per step [s]
-    std::int32_t& tilt;           // view tilt [degrees]
+    bool& stopped;               // the run ends at its next check
+    bool& paused;                // the run holds after the current step
+    std::int64_t& stepCount;     // steps since the last Start
+    OrbitState& preImpactOrbit;  // drawn blue
+    OrbitState& postImpactOrbit; // drawn red
+    Extended& simTime;           // simulated time since the impact instant [s]
+    Extended& timeStep;          // simulated seconds per step [s]
+    std::int32_t& tilt;          // view tilt [degrees]
 };
 
 // The run's state held in one place, for an owner without globals of its own. As the window is
@@ -41,8 +41,8 @@ struct RunStorage {
     std::int32_t tilt = 0;
 
     RunState state() {
-        return {stopped, paused,   stepCount, preImpactOrbit, postImpactOrbit,
-                simTime, timeStep, tilt};
+        return {stopped,         paused,  stepCount, preImpactOrbit,
+                postImpactOrbit, simTime, timeStep,  tilt};
     }
 };
 

@@ -14,9 +14,8 @@ using enum ScenarioAction;
 // The speed bar moved during a run, to its ends and to odd positions: each step's time step must
 // follow the bar, at the step it moves.
 constexpr ScenarioCommand SpeedDuringRun[] = {
-    {0, Press, "Button6"},    {0, Press, "Button1"},   {700, Speed, "", 100},
-    {1300, Speed, "", 1},     {1800, Speed, "", 63},   {2600, Speed, "", 99},
-    {3400, Press, "Button2"},
+    {0, Press, "Button6"}, {0, Press, "Button1"}, {700, Speed, "", 100},    {1300, Speed, "", 1},
+    {1800, Speed, "", 63}, {2600, Speed, "", 99}, {3400, Press, "Button2"},
 };
 
 // The view tilted, untilted and the curves hidden during a run: the orbits are projected with the
@@ -39,8 +38,8 @@ constexpr ScenarioCommand MoonsDuringRun[] = {
 // Pause and Weiter, a speed change while paused, and Start while paused and while running: a new
 // run starts afresh and runs, whether the old one was paused or not.
 constexpr ScenarioCommand PauseAndStart[] = {
-    {0, Press, "Button6"},   {0, Press, "Button1"},    {900, Press, "Button3"},
-    {900, Speed, "", 40},    {900, Press, "Button4"},  {1250, Press, "Button3"},
+    {0, Press, "Button6"},    {0, Press, "Button1"},   {900, Press, "Button3"},
+    {900, Speed, "", 40},     {900, Press, "Button4"}, {1250, Press, "Button3"},
     {1250, Press, "Button1"}, {700, Press, "Button1"}, {1100, Press, "Button3"},
     {1100, Press, "Button5"}, {0, Press, "Button3"},   {0, Press, "Button1"},
     {1200, Press, "Button2"},
@@ -49,10 +48,10 @@ constexpr ScenarioCommand PauseAndStart[] = {
 // Midnight at an odd speed (0.148 s per step: the first midnight falls inside a step), "Info" and
 // "Simulation" during the run, and a Reset and new run in the tilted view without curves.
 constexpr ScenarioCommand MidnightAtOddSpeed[] = {
-    {0, Press, "Button6"},     {0, Speed, "", 37},        {0, Press, "Button1"},
-    {6000, Press, "Button7"},  {9000, Press, "Button6"},  {19500, Press, "Button5"},
+    {0, Press, "Button6"},       {0, Speed, "", 37},          {0, Press, "Button1"},
+    {6000, Press, "Button7"},    {9000, Press, "Button6"},    {19500, Press, "Button5"},
     {0, Set, "RadioButton2", 1}, {0, Set, "RadioButton4", 1}, {0, Speed, "", 100},
-    {0, Press, "Button1"},     {7500, Press, "Button2"},
+    {0, Press, "Button1"},       {7500, Press, "Button2"},
 };
 
 constexpr Scenario Scenarios[] = {

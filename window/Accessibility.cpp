@@ -26,8 +26,7 @@ QAccessibleInterface* roleOf(const QString& className, QObject* object) {
     return nullptr;
 }
 
-template <typename Widget = QWidget>
-Widget* named(const QWidget& window, std::string_view name) {
+template <typename Widget = QWidget> Widget* named(const QWidget& window, std::string_view name) {
     auto* widget = window.findChild<Widget*>(toQString(name));
     Q_ASSERT(widget);
     return widget;

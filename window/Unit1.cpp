@@ -108,8 +108,8 @@ QWidget* makeComponent(const Component& component, QWidget* parent,
                        const WindowPictures& pictures) {
     switch (component.kind) {
     case ComponentKind::Panel:
-        return new Panel(parent, toQColor(describe(component.name).ground == "view" ? ViewGround
-                                                                                   : PanelGround));
+        return new Panel(
+            parent, toQColor(describe(component.name).ground == "view" ? ViewGround : PanelGround));
     case ComponentKind::PictureBox:
         return makePictureBox(parent, component.name, pictures);
     case ComponentKind::PaintBox:

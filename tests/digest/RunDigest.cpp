@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     window.setTrace(&record);
     RunPass pass;
     while (run.stepCount < steps) {
-        window.run(run, pass, static_cast<int>(std::min<std::int64_t>(steps - run.stepCount, INT_MAX)));
+        window.run(run, pass,
+                   static_cast<int>(std::min<std::int64_t>(steps - run.stepCount, INT_MAX)));
         std::fputs(record.c_str(), stdout);
         record.clear();
     }

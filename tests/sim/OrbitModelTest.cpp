@@ -238,7 +238,8 @@ TEST(ProjectionTest, TiltChangesOnlyTheProjection) {
     run.setUp();
     OrbitPairStepper faceOnOrbits;
     for (long n = 0; n < steps; ++n) {
-        faceOnMarkers.push_back(faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt, true));
+        faceOnMarkers.push_back(
+            faceOnOrbits.step(run.pre, run.post, DefaultTimeStep, FaceOnTilt, true));
         faceOnStates.push_back(run.post);
     }
     const OrbitState preAfterFaceOn = run.pre;

@@ -3,8 +3,8 @@
 // command's step, and the run's record must equal the committed one byte for byte, as the digest
 // tool's replay on the shared run and the page's replay through its controls must.
 
-#include "Run.h"
 #include "Scenario.h"
+#include "Run.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"

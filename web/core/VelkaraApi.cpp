@@ -9,8 +9,8 @@
 #include "Frame.h"
 #include "JpegDecoder.h"
 #include "Layout.h"
-#include "PlainWindow.h"
 #include "Pictures.h"
+#include "PlainWindow.h"
 #include "Run.h"
 
 #include <algorithm>
@@ -94,8 +94,7 @@ std::string hexOf(Rgb colour) {
     return text;
 }
 
-template <typename Names>
-void appendNames(std::string& out, const Names& names) {
+template <typename Names> void appendNames(std::string& out, const Names& names) {
     out += '[';
     bool first = true;
     for (const std::string_view name : names) {
@@ -114,8 +113,8 @@ std::string descriptionJson() {
     top.add("face", FontFace);
     {
         JsonObject fonts(top.key("fonts"));
-        for (const FontKey key : {FontKey::Window, FontKey::Heading, FontKey::Option,
-                                  FontKey::Emphasis}) {
+        for (const FontKey key :
+             {FontKey::Window, FontKey::Heading, FontKey::Option, FontKey::Emphasis}) {
             const FontSpec spec = fontSpecOf(key);
             JsonObject font(fonts.key(nameOf(key)));
             font.add("px", spec.pixels);
@@ -405,8 +404,7 @@ VK_EXPORT const char* vk_trace_take() {
 VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     vk_init();
     core.composed = false;
-    core.digest =
-        std::make_unique<DigestRun>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
+    core.digest = std::make_unique<DigestRun>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
     DigestRun& digest = *core.digest;
     RunState state = digest.storage.state();
     digest.window.setChecked(tilted != 0 ? "RadioButton4" : "RadioButton3", true, state);
