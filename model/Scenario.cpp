@@ -11,48 +11,89 @@ namespace {
 
 using enum ScenarioAction;
 
+// clang-format off
+
 // The speed bar moved during a run, to its ends and to odd positions: each step's time step must
 // follow the bar, at the step it moves.
 constexpr ScenarioCommand SpeedDuringRun[] = {
-    {0, Press, "Button6"}, {0, Press, "Button1"}, {700, Speed, "", 100},    {1300, Speed, "", 1},
-    {1800, Speed, "", 63}, {2600, Speed, "", 99}, {3400, Press, "Button2"},
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {700, Speed, "", 100},             // speed bar
+    {1300, Speed, "", 1},              // speed bar
+    {1800, Speed, "", 63},             // speed bar
+    {2600, Speed, "", 99},             // speed bar
+    {3400, Press, "Button2"},          // "Ende"
 };
 
 // The view tilted, untilted and the curves hidden during a run: the orbits are projected with the
 // tilt of the view the options select, from the next composition on.
 constexpr ScenarioCommand TiltDuringRun[] = {
-    {0, Press, "Button6"},          {0, Press, "Button1"},          {600, Set, "RadioButton4", 1},
-    {1400, Set, "RadioButton2", 1}, {1900, Set, "RadioButton3", 1}, {2300, Speed, "", 100},
-    {2700, Set, "RadioButton1", 1}, {3000, Set, "RadioButton4", 1}, {3700, Press, "Button2"},
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {600, Set, "RadioButton4", 1},     // "gekippt"
+    {1400, Set, "RadioButton2", 1},    // "nein"
+    {1900, Set, "RadioButton3", 1},    // "nicht gekippt"
+    {2300, Speed, "", 100},            // speed bar
+    {2700, Set, "RadioButton1", 1},    // "ja"
+    {3000, Set, "RadioButton4", 1},    // "gekippt"
+    {3700, Press, "Button2"},          // "Ende"
 };
 
 // The moons ticked off and on during a run: a marker goes from the next composition on and comes
 // back likewise; Reset draws both whatever the check boxes say, and a new run keeps the choice.
 constexpr ScenarioCommand MoonsDuringRun[] = {
-    {0, Press, "Button6"},       {0, Press, "Button1"},       {800, Set, "CheckBox2", 0},
-    {1600, Set, "CheckBox1", 0}, {2000, Set, "CheckBox2", 1}, {2400, Press, "Button5"},
-    {0, Press, "Button1"},       {600, Set, "CheckBox1", 1},  {1000, Set, "CheckBox2", 0},
-    {1500, Press, "Button2"},
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {800, Set, "CheckBox2", 0},        // "nach dem 26.9.2022"
+    {1600, Set, "CheckBox1", 0},       // "vor dem 26.9.2022"
+    {2000, Set, "CheckBox2", 1},       // "nach dem 26.9.2022"
+    {2400, Press, "Button5"},          // "Reset"
+    {0, Press, "Button1"},             // "Start"
+    {600, Set, "CheckBox1", 1},        // "vor dem 26.9.2022"
+    {1000, Set, "CheckBox2", 0},       // "nach dem 26.9.2022"
+    {1500, Press, "Button2"},          // "Ende"
 };
 
 // Pause and Weiter, a speed change while paused, and Start while paused and while running: a new
 // run starts afresh and runs, whether the old one was paused or not.
 constexpr ScenarioCommand PauseAndStart[] = {
-    {0, Press, "Button6"},    {0, Press, "Button1"},   {900, Press, "Button3"},
-    {900, Speed, "", 40},     {900, Press, "Button4"}, {1250, Press, "Button3"},
-    {1250, Press, "Button1"}, {700, Press, "Button1"}, {1100, Press, "Button3"},
-    {1100, Press, "Button5"}, {0, Press, "Button3"},   {0, Press, "Button1"},
-    {1200, Press, "Button2"},
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {900, Press, "Button3"},           // "Pause"
+    {900, Speed, "", 40},              // speed bar
+    {900, Press, "Button4"},           // "Weiter"
+    {1250, Press, "Button3"},          // "Pause"
+    {1250, Press, "Button1"},          // "Start"
+    {700, Press, "Button1"},           // "Start"
+    {1100, Press, "Button3"},          // "Pause"
+    {1100, Press, "Button5"},          // "Reset"
+    {0, Press, "Button3"},             // "Pause"
+    {0, Press, "Button1"},             // "Start"
+    {1200, Press, "Button2"},          // "Ende"
 };
 
 // Midnight at an odd speed (0.148 s per step: the first midnight falls inside a step), "Info" and
 // "Simulation" during the run, and a Reset and new run in the tilted view without curves.
 constexpr ScenarioCommand MidnightAtOddSpeed[] = {
-    {0, Press, "Button6"},       {0, Speed, "", 37},          {0, Press, "Button1"},
-    {6000, Press, "Button7"},    {9000, Press, "Button6"},    {19500, Press, "Button5"},
-    {0, Set, "RadioButton2", 1}, {0, Set, "RadioButton4", 1}, {0, Speed, "", 100},
-    {0, Press, "Button1"},       {7500, Press, "Button2"},
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Speed, "", 37},                // speed bar
+    {0, Press, "Button1"},             // "Start"
+    {6000, Press, "Button7"},          // "Info"
+    {9000, Press, "Button6"},          // "Simulation"
+    {19500, Press, "Button5"},         // "Reset"
+    {0, Set, "RadioButton2", 1},       // "nein"
+    {0, Set, "RadioButton4", 1},       // "gekippt"
+    {0, Speed, "", 100},               // speed bar
+    {0, Press, "Button1"},             // "Start"
+    {7500, Press, "Button2"},          // "Ende"
 };
+
+// clang-format on
 
 constexpr Scenario Scenarios[] = {
     {"speed-during-run", "the speed bar moved while the run goes: a run that ignores it fails",
