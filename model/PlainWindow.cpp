@@ -1,5 +1,8 @@
 #include "PlainWindow.h"
 
+#include "Backgrounds.h"
+#include "Frame.h"
+
 #include <algorithm>
 
 namespace {
@@ -143,4 +146,17 @@ void PlainWindow::close() {
     for (ControlState& state : controls_)
         state.enabled = false;
     ++controlsSerial_;
+}
+
+PlainProgram::PlainProgram()
+    : curvesFaceOn(makeBackground(BackgroundKind::CurvesFaceOn)),
+      discOnly(makeBackground(BackgroundKind::DiscOnly)),
+      curvesTilted(makeBackground(BackgroundKind::CurvesTilted)),
+      window(curvesFaceOn, discOnly, curvesTilted) {
+    RunState state = run();
+    createRun(state, window, SceneSize);
+}
+
+PlainProgram::~PlainProgram() {
+    Background = nullptr;
 }

@@ -82,3 +82,22 @@ private:
     int readoutsSerial_ = 0;
     std::string* trace_ = nullptr;
 };
+
+// A program without a toolkit, as it stands once its window is created (FormCreate): the three
+// backgrounds, a window of plain controls showing them, and the run with its state. For the digest
+// tool's runs, straight and scripted.
+struct PlainProgram {
+    PlainProgram();
+    ~PlainProgram(); // Background no longer refers to the pictures
+    PlainProgram(const PlainProgram&) = delete;
+    PlainProgram& operator=(const PlainProgram&) = delete;
+
+    RunState run() { return storage.state(); }
+
+    const RgbImage curvesFaceOn;
+    const RgbImage discOnly;
+    const RgbImage curvesTilted;
+    PlainWindow window;
+    RunStorage storage;
+    RunPass pass;
+};

@@ -1,7 +1,5 @@
 #include "Scenario.h"
 
-#include "Backgrounds.h"
-#include "Frame.h"
 #include "PlainWindow.h"
 
 #include <algorithm>
@@ -163,26 +161,19 @@ std::string commandLine(const ScenarioCommand& command, std::int64_t stepCount) 
 }
 
 std::string replayScenario(const Scenario& scenario) {
-    const RgbImage curvesFaceOn = makeBackground(BackgroundKind::CurvesFaceOn);
-    const RgbImage discOnly = makeBackground(BackgroundKind::DiscOnly);
-    const RgbImage curvesTilted = makeBackground(BackgroundKind::CurvesTilted);
-    PlainWindow window(curvesFaceOn, discOnly, curvesTilted);
-    RunStorage storage;
-    RunState run = storage.state();
-    // Start-up: the window created, then its first activation's Reset.
-    createRun(run, window, SceneSize);
-    resetRun(run, window);
+    PlainProgram program;
+    PlainWindow& window = program.window;
+    RunState run = program.run();
+    resetRun(run, window); // the first activation's, not recorded
 
     std::string record;
     window.setTrace(&record);
-    RunPass pass;
     for (const ScenarioCommand& command : scenario.commands) {
         while (!commandDue(command, run))
-            window.run(run, pass, static_cast<int>(command.step - run.stepCount));
+            window.run(run, program.pass, static_cast<int>(command.step - run.stepCount));
         record += commandLine(command, run.stepCount);
         give(command, window, run);
     }
     record += stateLine(run);
-    Background = nullptr; // the pictures end here
     return record;
 }

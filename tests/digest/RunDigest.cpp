@@ -10,12 +10,11 @@
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
 // A scripted run adds a "C" line for each command given (Scenario.h).
 
-#include "Backgrounds.h"
-#include "Frame.h"
 #include "PlainWindow.h"
 #include "Run.h"
 #include "Scenario.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -49,27 +48,21 @@ int main(int argc, char** argv) {
     const int speed = std::atoi(argv[2]);
     const bool tilted = std::atoi(argv[3]) != 0;
 
-    const RgbImage curvesFaceOn = makeBackground(BackgroundKind::CurvesFaceOn);
-    const RgbImage discOnly = makeBackground(BackgroundKind::DiscOnly);
-    const RgbImage curvesTilted = makeBackground(BackgroundKind::CurvesTilted);
-    PlainWindow window(curvesFaceOn, discOnly, curvesTilted);
-    RunStorage storage;
-    RunState run = storage.state();
-    createRun(run, window, SceneSize);
+    PlainProgram program;
+    PlainWindow& window = program.window;
+    RunState run = program.run();
     window.setChecked(tilted ? "RadioButton4" : "RadioButton3", true, run);
     window.setSpeed(speed);
     startRun(run, window);
 
     std::string record;
     window.setTrace(&record);
-    RunPass pass;
     while (run.stepCount < steps) {
-        window.run(run, pass,
+        window.run(run, program.pass,
                    static_cast<int>(std::min<std::int64_t>(steps - run.stepCount, INT_MAX)));
         std::fputs(record.c_str(), stdout);
         record.clear();
     }
     std::fputs(stateLine(run).c_str(), stdout);
-    Background = nullptr;
     return 0;
 }
