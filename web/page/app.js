@@ -33,7 +33,6 @@
   let frameImage = null;
   let frameContext = null;
   let longestSliceMs = 0;
-  let ended = false;
 
   // --- The module ---
 
@@ -127,7 +126,7 @@
     const description = document.getElementById('describe-PaintBox1');
     const now = text(M._vk_view_description());
     if (description.textContent !== now) description.textContent = now;
-    if (!ended && M._vk_ended() === 1) end();
+    if (M._vk_ended() === 1 && !document.body.classList.contains('ended')) end();
   }
 
   // Shows what a command or a slice changed.
@@ -196,11 +195,10 @@
     sync();
   }
 
-  // After "Ende": the window ends as far as a browser lets it. A page may close only a window that
+  // Once the window has closed (the end command): the window ends as far as a browser lets it. A page may close only a window that
   // a script opened; otherwise the window stays, greyed, every control disabled, with a notice that
   // the tab can be closed.
   function end() {
-    ended = true;
     document.getElementById('client').inert = true;
     document.body.classList.add('ended');
     document.getElementById('ended').hidden = false;
@@ -490,12 +488,12 @@
   }
 
   // Runs exactly `steps` steps of the page's run, at once, presenting each composition and writing
-  // the readouts as the slices do. Without a run going it first starts one, as "Start" does, and
-  // leaves the run held, as "Pause" holds it ("Weiter" goes on from there).
+  // the readouts as the slices do. Without a run going it first starts one (Button1), and it leaves
+  // the run held (Button3), from where Button4 continues it.
   function runExactly(steps) {
     if (M._vk_ended() === 1) throw new Error('the page has ended');
-    if ((M._vk_run_flags() & 1) === 0) press('Button1'); // "Start"
-    if ((M._vk_run_flags() & 2) !== 0) press('Button4'); // "Weiter"
+    if ((M._vk_run_flags() & 1) === 0) press('Button1');
+    if ((M._vk_run_flags() & 2) !== 0) press('Button4');
     ++held;
     try {
       let left = steps;
@@ -507,7 +505,7 @@
     } finally {
       --held;
     }
-    press('Button3'); // "Pause"
+    press('Button3');
     return state();
   }
 
