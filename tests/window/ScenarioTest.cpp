@@ -152,9 +152,8 @@ void ScenarioTest::replaysTheCommittedRecord() {
             return text.substr(from, text.find('\n', from) - from);
         };
         QFAIL(qPrintable(QStringLiteral("line %1 differs:\n  got:      %2\n  expected: %3")
-                             .arg(line)
-                             .arg(toQString(lineAt(replay.record, at)))
-                             .arg(toQString(lineAt(expected, at)))));
+                             .arg(QString::number(line), toQString(lineAt(replay.record, at)),
+                                  toQString(lineAt(expected, at)))));
     }
     QVERIFY(Stopped);
 }
