@@ -1,13 +1,14 @@
 #pragma once
-// What assistive technology (a screen reader, a braille display) learns about the window: a German
-// name for every component, a description where the name alone does not say what a control does,
-// roles for the window's own kinds of control (the panels are groups, the view and the pictures are
-// graphics), labels tied to the fields they name, and a description of what the view shows, kept
-// up to date with the options.
+// What assistive technology (a screen reader, a braille display) learns about the window: the
+// German name and description of every component, roles for the window's own kinds of control (the
+// panels are groups, the view and the pictures are graphics), labels tied to the fields they name,
+// and the view's description, kept up to date with the options. The texts are the window's
+// description's (Description.h); this is where the toolkit is told them.
 
-class TForm1;
+class QWidget;
 
-// Names and describes the window's components and follows the option groups and the check boxes
-// with the view's description. Called once, when all components exist. The view's description
-// changes only with the options, never with a step of the run.
-void describeForAssistiveTechnology(TForm1& form);
+// Names and describes the components of `window` (found by their names in the layout table) and
+// follows the option groups and the check boxes with the view's description. Called once, when all
+// components exist. The view's description changes only with the options, never with a step of
+// the run.
+void describeForAssistiveTechnology(QWidget& window);

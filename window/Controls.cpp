@@ -17,10 +17,6 @@
 
 namespace {
 
-// The fonts' sizes [pixel]: the window's own font, and the larger one of labels, options and the
-// emphasised texts.
-constexpr int WindowFontPixels = 11;
-constexpr int LargeFontPixels = 13;
 // Takes the left and right arrow keys off a slider and moves it along its drawing instead.
 class ArrowKeysFilter : public QObject {
 public:
@@ -47,11 +43,15 @@ constexpr int EdgeWidth = 1;
 
 } // namespace
 
+QColor toQColor(Rgb colour) {
+    return {colour.r, colour.g, colour.b};
+}
+
 QFont fontOf(FontKey key) {
-    QFont font(QStringLiteral("Liberation Sans"));
-    const bool small = key == FontKey::None || key == FontKey::Window;
-    font.setPixelSize(small ? WindowFontPixels : LargeFontPixels);
-    font.setBold(key == FontKey::Heading || key == FontKey::Emphasis);
+    const FontSpec spec = fontSpecOf(key);
+    QFont font(QString::fromUtf8(FontFace.data(), static_cast<qsizetype>(FontFace.size())));
+    font.setPixelSize(spec.pixels);
+    font.setBold(spec.bold);
     return font;
 }
 
@@ -59,9 +59,8 @@ void applyFont(QWidget* widget, FontKey key) {
     if (key == FontKey::None)
         return;
     widget->setFont(fontOf(key));
-    const bool white = key == FontKey::Heading || key == FontKey::Option;
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, white ? Qt::white : Qt::black);
+    palette.setColor(QPalette::WindowText, toQColor(fontSpecOf(key).colour));
     widget->setPalette(palette);
 }
 
@@ -141,13 +140,13 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio) {
     if (Frame.pixels.empty()) {
-        painter.fillRect(area, ViewColour);
+        painter.fillRect(area, toQColor(ViewGround));
         return;
     }
     // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
     // beyond the frame; that sliver shows the view's colour.
     if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size))
-        painter.fillRect(area, ViewColour);
+        painter.fillRect(area, toQColor(ViewGround));
     drawPixelForPixel(painter, Frame, ratio);
 }
 
@@ -294,8 +293,8 @@ EditField::EditField(QWidget* parent) : QLineEdit(parent) {
     // Keeps the text clear of the border drawn over the field's outermost pixels.
     setTextMargins(EdgeWidth, EdgeWidth, EdgeWidth, EdgeWidth);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, toQColor(FieldGround));
+    palette.setColor(QPalette::Text, toQColor(TextBlack));
     setPalette(palette);
 }
 
@@ -304,6 +303,6 @@ void EditField::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // A pen's outline reaches one pen width past a rectangle's right and bottom edges: the
     // rectangle is taken that much smaller so that the border lies on the field's own edge pixels.
-    painter.setPen(QPen(Qt::black, EdgeWidth));
+    painter.setPen(QPen(toQColor(TextBlack), EdgeWidth));
     painter.drawRect(rect().adjusted(0, 0, -EdgeWidth, -EdgeWidth));
 }

@@ -3,6 +3,7 @@
 // the window needs: bevelled panels, picture boxes that show a picture unscaled at the top-left,
 // the drawing area the frames are presented on, and flat edit fields. Also the window's four fonts.
 
+#include "Description.h"
 #include "Layout.h"
 #include "RgbImage.h"
 
@@ -25,13 +26,11 @@ class QAbstractButton;
 class QAbstractSlider;
 class QPainter;
 
-// The window's colours.
-inline const QColor WindowColour{65, 65, 65}; // the window's ground
-inline const QColor PanelColour{60, 60, 60};  // side panel, option groups, info panel
-inline const QColor ViewColour{255, 255, 255};
+// A colour of the window's description as Qt's.
+QColor toQColor(Rgb colour);
 
-// The window's fonts (FontKey) as Qt fonts: the face "Liberation Sans" at the key's fixed pixel
-// size; FontKey::None gives the window's own font.
+// The window's fonts (FontKey) as Qt fonts: the description's face at the key's fixed pixel size;
+// FontKey::None gives the window's own font.
 QFont fontOf(FontKey key);
 // Gives `widget` the font and its text colour; children without a font of their own inherit both.
 // FontKey::None leaves the widget with whatever it inherits.

@@ -12,6 +12,16 @@
 
 bool TerminateRequested = false;
 
+namespace {
+
+PumpHook Hook = nullptr;
+
+} // namespace
+
+void setPumpHook(PumpHook hook) {
+    Hook = hook;
+}
+
 QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -48,10 +58,14 @@ void loadToolkitTranslations() {
 }
 
 void ProcessMessages() {
+    if (Hook)
+        Hook();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void waitMessages() {
+    if (Hook)
+        Hook();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

@@ -30,6 +30,11 @@ void loadToolkitTranslations();
 // when none is left. Handlers run nested inside it.
 void ProcessMessages();
 
+// A routine that ProcessMessages and waitMessages call first, before they handle events: where a
+// test gives a scripted run's commands at exact steps. nullptr: none.
+using PumpHook = void (*)();
+void setPumpHook(PumpHook hook);
+
 // Waits until at least one event arrives and handles it with everything else pending. The paused
 // run loop calls this instead of ProcessMessages so that it sleeps instead of spinning a core.
 void waitMessages();

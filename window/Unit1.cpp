@@ -2,11 +2,12 @@
 
 #include "Accessibility.h"
 #include "Backgrounds.h"
+#include "Description.h"
 #include "Frame.h"
 #include "Layout.h"
 #include "MissionClock.h"
 #include "OrbitModel.h"
-#include "RunStep.h"
+#include "Run.h"
 #include "Toolkit.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <future>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -53,8 +55,6 @@ constexpr int RestoredTop = 1154;
 
 // The parent named in the layout table for the window's client area.
 constexpr std::string_view ClientAreaName = "Form1";
-// The panel that is the view: white, where every other panel has the panel colour.
-constexpr std::string_view ViewPanelName = "Panel1";
 // The picture box on the info panel, which holds the info page; those of the view hold the
 // backgrounds.
 constexpr std::string_view InfoPageBoxName = "Image5";
@@ -79,6 +79,12 @@ bool LoopActive = false;
 // hour back at its next step; otherwise only when the hour turns.
 bool HourFieldChanged = false;
 
+// Where a scripted run's record goes (setRunTrace), else nullptr.
+std::string* RunTrace = nullptr;
+
+// The run's state: the globals above.
+RunState Run{Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
+
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
 // where 129 were laid out; its panel has room for it).
@@ -102,7 +108,8 @@ QWidget* makeComponent(const Component& component, QWidget* parent,
                        const WindowPictures& pictures) {
     switch (component.kind) {
     case ComponentKind::Panel:
-        return new Panel(parent, component.name == ViewPanelName ? ViewColour : PanelColour);
+        return new Panel(
+            parent, toQColor(describe(component.name).ground == "view" ? ViewGround : PanelGround));
     case ComponentKind::PictureBox:
         return makePictureBox(parent, component.name, pictures);
     case ComponentKind::PaintBox:
@@ -177,31 +184,42 @@ void writeDate(const DateTexts& texts) {
     setTextIfChanged(Form1->Edit4, texts.year);
 }
 
+// The window as the run sees it: the options, pictures and readouts of Form1's controls.
+class FormControls final : public RunWindow {
+public:
+    ViewOptions options() const override {
+        return {Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked(),
+                Form1->CheckBox1->isChecked(), Form1->CheckBox2->isChecked()};
+    }
+    const RgbImage& pictureOf(BackgroundKind kind) const override { return ::pictureOf(kind); }
+    void showDate(const DateTexts& date) override { writeDate(date); }
+    void showHour(std::string_view text) override { setTextIfChanged(Form1->Edit1, text); }
+    void swapShown(std::string_view hidden, std::string_view shown) override {
+        swapInPlace(Form1->findChild<QWidget*>(toQString(hidden)),
+                    Form1->findChild<QWidget*>(toQString(shown)));
+    }
+    void setShown(std::string_view component, bool shown) override {
+        setVisibleIfChanged(Form1->findChild<QWidget*>(toQString(component)), shown);
+    }
+    void close() override { Form1->close(); }
+    std::string* trace() const override { return RunTrace; }
+};
+
+FormControls Controls;
+
 // One pass per step until Stopped; see the header for how the other commands reach it.
 void RunLoop() {
-    ReadoutClock readouts;
-    OrbitPairStepper orbits;
+    RunPass pass;
     do {
-        ++StepCount;
-        TimeStep = timeStepAt(Form1->ScrollBar1->value());
-        // The readouts show the time at the start of this step. The date fields are the run's
-        // alone: written when the date turns (at the first step, too). The hour field also takes
-        // typing, which the run overwrites at its next step: it is written when the hour turns or
-        // when its text has changed since (HourFieldChanged). Comparing it at every step instead
-        // cost one to two percent of the run loop's steps per second.
-        const ReadoutTurn turn = readouts.moveTo(SimTime);
-        if (turn.date)
-            writeDate(readouts.date());
-        if (turn.hour || HourFieldChanged) {
+        pass.step(Run, Form1->ScrollBar1->value(), Controls);
+        // The hour field also takes typing, which the run overwrites at its next step: written
+        // when the hour turns (the pass) or when its text has changed since (HourFieldChanged).
+        // Comparing it at every step instead cost one to two percent of the run loop's steps per
+        // second.
+        if (HourFieldChanged) {
             HourFieldChanged = false; // set again by the write, which the next step then finds done
-            setTextIfChanged(Form1->Edit1, readouts.hour());
+            setTextIfChanged(Form1->Edit1, pass.readouts().hour());
         }
-        const StepMarkers markers = orbits.step(PreImpactOrbit, PostImpactOrbit, TimeStep, Tilt,
-                                                StepCount % StepsPerFrame == 0);
-        if (StepCount % StepsPerFrame == 0)
-            composeFrame(Form1->CheckBox1->isChecked(), markers.pre, Form1->CheckBox2->isChecked(),
-                         markers.post);
-        SimTime += TimeStep;
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
         // hold a run that nobody can continue any more.
@@ -231,12 +249,11 @@ void ShowDate(double mjd) {
 }
 
 void SelectBackground() {
-    const BackgroundChoice choice =
-        chooseBackground(Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked());
-    Background = &pictureOf(choice.picture);
-    Tilt = choice.tilt;
-    copyBackgroundToFrame();
-    PresentFrame();
+    selectBackground(Run, Controls);
+}
+
+void setRunTrace(std::string* trace) {
+    RunTrace = trace;
 }
 
 // --- The window ---
@@ -247,9 +264,9 @@ TForm1::TForm1(WindowPictures pictures, QWidget* parent)
     // component on.
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Velkara-Asteroid"));
+    setWindowTitle(toQString(WindowTitle));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, WindowColour);
+    palette.setColor(QPalette::Window, toQColor(WindowGround));
     setPalette(palette);
     setAutoFillBackground(true);
     applyFont(this, FontKey::Window);
@@ -345,8 +362,8 @@ void TForm1::buildComponents() {
     bind(Button6, "Button6");
 
     // The date readouts are written by the run alone; the hour field takes typing.
-    for (EditField* readout : {Edit2, Edit3, Edit4})
-        readout->setReadOnly(true);
+    for (EditField* field : {Edit1, Edit2, Edit3, Edit4})
+        field->setReadOnly(describe(field->objectName().toStdString()).readOnly);
 
     ScrollBar1->setRange(SlowestSpeed, FastestSpeed);
     ScrollBar1->setValue(SpeedAtStart);
@@ -523,8 +540,7 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    Paused = false;
-    Stopped = true;
+    endRun(Run);
     event->accept();
     Terminate();
 }
@@ -532,10 +548,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // --- Handlers ---
 
 void TForm1::FormCreate() {
-    Background = &Image1->picture(); // matches "ja" and "nicht gekippt", selected at start
-    Stopped = false;
-    Paused = false;
-    createFrame(PaintBox1->surfaceSize().width(), PaintBox1->surfaceSize().height(), *Background);
+    createRun(Run, Controls, PaintBox1->surfaceSize().width());
 }
 
 void TForm1::FormActivate() {
@@ -546,14 +559,7 @@ void TForm1::FormActivate() {
 void TForm1::Button1Click() {
     if (TerminateRequested)
         return; // a click read ahead of the close: a fresh run would keep the closed program going
-    ShowDate(static_cast<double>(ImpactEpoch));
-    Paused = false;
-    setVisibleIfChanged(Button4, false);
-    setVisibleIfChanged(Button3, true);
-    Stopped = false;
-    StepCount = 0;
-    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
-    SelectBackground();
+    startRun(Run, Controls);
     if (LoopActive)
         return; // the active loop, back from its event pump, carries on as this fresh run
     LoopActive = true;
@@ -562,35 +568,19 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    Paused = false;
-    Stopped = true;
-    close();
+    closeRun(Run, Controls);
 }
 
 void TForm1::Button3Click() {
-    swapInPlace(Button3, Button4);
-    Paused = true;
+    pauseRun(Run, Controls);
 }
 
 void TForm1::Button4Click() {
-    swapInPlace(Button4, Button3);
-    Paused = false;
+    continueRun(Run, Controls);
 }
 
 void TForm1::Button5Click() {
-    Stopped = true;
-    ShowDate(static_cast<double>(ImpactEpoch));
-    setTextIfChanged(Edit1, ImpactHourText);
-    Paused = false;
-    setVisibleIfChanged(Button4, false);
-    setVisibleIfChanged(Button3, true);
-    SetUpOrbits(PreImpactOrbit, PostImpactOrbit, SimTime);
-    SelectBackground();
-    OrbitRadius(PreImpactOrbit);
-    const ScreenPoint pre = ProjectToScreen(PreImpactOrbit.r, PreImpactOrbit.phi, Tilt);
-    OrbitRadius(PostImpactOrbit);
-    const ScreenPoint post = ProjectToScreen(PostImpactOrbit.r, PostImpactOrbit.phi, Tilt);
-    composeFrame(true, pre, true, post); // both markers, whatever the check boxes say
+    resetRun(Run, Controls);
 }
 
 void TForm1::Button6Click() {
@@ -601,14 +591,14 @@ void TForm1::Button6Click() {
     // goes on; and a keyboard user finds the way back where the page was left.
     if (Panel6->isAncestorOf(focusWidget()))
         Button7->setFocus(Qt::OtherFocusReason);
-    setVisibleIfChanged(Panel6, false);
+    hideInfo(Controls);
     infoPanelShownOrHidden();
     ProcessMessages(); // repaints what the info panel uncovered
     PresentFrame();
 }
 
 void TForm1::Button7Click() {
-    setVisibleIfChanged(Panel6, true);
+    showInfo(Controls);
     Panel6->raise();
     infoPanelShownOrHidden();
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -145,3 +146,7 @@ const RgbImage& pictureOf(BackgroundKind kind);
 
 // Takes the background and view tilt the two option groups select and shows the bare background.
 void SelectBackground();
+
+// Records the run as the digest tool prints it into `trace` (nullptr: no more), so that a scripted
+// run through the window's controls can be compared with its committed result.
+void setRunTrace(std::string* trace);

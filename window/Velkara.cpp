@@ -1,5 +1,6 @@
 // The program block: one window, shown maximised, and the application's event loop.
 
+#include "Description.h"
 #include "Toolkit.h"
 #include "Unit1.h"
 #include "WindowPictures.h"
@@ -20,8 +21,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("velkara"));
     QApplication::setDesktopFileName(QStringLiteral("velkara"));
     // Qt appends the display name to every window title that does not already end with it; the
-    // window's caption is "Velkara-Asteroid", so that is the name shown.
-    QApplication::setApplicationDisplayName(QStringLiteral("Velkara-Asteroid"));
+    // window's caption is the name shown.
+    QApplication::setApplicationDisplayName(toQString(WindowTitle));
     QApplication application(argc, argv);
     // The font database and the icon, on a second thread while this one loads the translations and
     // builds the window.

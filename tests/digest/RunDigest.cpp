@@ -1,62 +1,68 @@
-// Prints what a run shows, so that two builds (x86-64 and arm64) can be compared line by line:
-//   velkara_run_digest <steps> <speed 1..100> <tilted 0|1>
-// The steps are those of the window's run loop (RunStep.h) with both markers and the orbit curves
-// on: the readouts at the start of each step, both orbits stepped and projected, a composition
-// every StepsPerFrame (500) steps. Output, all lossless for the comparison:
+// Prints what a run shows, so that two builds (x86-64, arm64, the browser's WebAssembly) can be
+// compared line by line:
+//   velkara_run_digest <steps> <speed 1..100> <tilted 0|1>   a straight run
+//   velkara_run_digest --scenario <name>                     a scripted run (Scenario.h)
+// A straight run is the window's run (Run.h) started with both markers and the orbit curves on, at
+// one speed, for `steps` steps: the readouts at the start of each step, both orbits stepped, a
+// composition every StepsPerFrame (500) steps. Output, all lossless for the comparison:
 //   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout turns
 //   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
+// A scripted run adds a "C" line for each command given (Scenario.h).
 
-#include "Backgrounds.h"
-#include "Frame.h"
-#include "MissionClock.h"
-#include "OrbitModel.h"
-#include "RunStep.h"
+#include "PlainWindow.h"
+#include "Run.h"
+#include "Scenario.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s <steps> <speed 1..100> <tilted 0|1>\n"
+                 "       %s --scenario <name>\n",
+                 program, program);
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <steps> <speed 1..100> <tilted 0|1>\n", argv[0]);
-        return 2;
+    if (argc == 3 && std::string_view(argv[1]) == "--scenario") {
+        const Scenario* scenario = findScenario(argv[2]);
+        if (scenario == nullptr)
+            return usage(argv[0]);
+        std::fputs(replayScenario(*scenario).c_str(), stdout);
+        return 0;
     }
+    if (argc != 4)
+        return usage(argv[0]);
     const std::int64_t steps = std::strtoll(argv[1], nullptr, 10);
     const int speed = std::atoi(argv[2]);
     const bool tilted = std::atoi(argv[3]) != 0;
 
-    const BackgroundChoice choice = chooseBackground(true, tilted);
-    const RgbImage background = makeBackground(choice.picture);
-    createFrame(SceneSize, SceneSize, background);
-    // The run's state, as the window holds it.
-    OrbitState preOrbit{};
-    OrbitState postOrbit{};
-    Extended simTime = 0.0L;
-    SetUpOrbits(preOrbit, postOrbit, simTime);
-    const std::int32_t tilt = choice.tilt;
-    const Extended timeStep = timeStepAt(speed);
+    PlainProgram program;
+    PlainWindow& window = program.window;
+    RunState run = program.run();
+    window.setChecked(tilted ? "RadioButton4" : "RadioButton3", true, run);
+    window.setSpeed(speed);
+    startRun(run, window);
 
-    ReadoutClock readouts;
-    OrbitPairStepper orbits;
-    for (std::int64_t step = 1; step <= steps; ++step) {
-        if (readouts.moveTo(simTime).any()) {
-            const DateTexts& date = readouts.date();
-            std::printf("R %" PRId64 " %s.%s.%s%s\n", step, date.day.c_str(), date.month.c_str(),
-                        date.year.c_str(), readouts.hour().c_str());
-        }
-        const StepMarkers markers =
-            orbits.step(preOrbit, postOrbit, timeStep, tilt, step % StepsPerFrame == 0);
-        if (step % StepsPerFrame == 0) {
-            composeFrame(true, markers.pre, true, markers.post);
-            std::printf("F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, pixelDigest(Frame),
-                        markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
-        }
-        simTime += timeStep;
+    std::string record;
+    window.setTrace(&record);
+    while (run.stepCount < steps) {
+        window.run(run, program.pass,
+                   static_cast<int>(std::min<std::int64_t>(steps - run.stepCount, INT_MAX)));
+        std::fputs(record.c_str(), stdout);
+        record.clear();
     }
-    // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
-    std::printf("S %.25Lg %.25Lg %.25Lg\n", static_cast<long double>(simTime),
-                static_cast<long double>(preOrbit.phi), static_cast<long double>(postOrbit.phi));
+    std::fputs(stateLine(run).c_str(), stdout);
     return 0;
 }

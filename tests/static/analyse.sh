@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static analysis of the project's own translation units from a build's compile database: the
-# sources under numeric/, sim/, view/, window/, tests/ and bench/, not the generated ones in the
-# build folder. Fails when any unit has a finding, and shows every finding.
+# sources under numeric/, sim/, view/, model/, window/, tests/ and bench/, not the generated ones in
+# the build folder. Fails when any unit has a finding, and shows every finding.
 #
 #   analyse.sh clang-tidy <build folder> <source folder> <C++ compiler> [jobs]
 #       every unit, with the checks of the top folder's .clang-tidy
@@ -22,7 +22,7 @@ if [ "${1:-}" = --one ]; then # one unit: tool, build folder, GCC's header folde
     clazy)
         # The project's own headers only; Qt's and the generated ones stay out.
         command=(clazy-standalone -p "$build" "--checks=level0,level1"
-                 '--header-filter=/(numeric|sim|view|window|tests|bench)/[^/]+\.h$'
+                 '--header-filter=/(numeric|sim|view|model|window|tests|bench)/[^/]+\.h$'
                  "--extra-arg=-idirafter$gccInclude" "$file") ;;
     esac
     status=0
@@ -46,7 +46,7 @@ esac
 mapfile -t files < <(python3 - "$build/compile_commands.json" "$source" "$qtOnly" <<'PY'
 import json, sys
 database, source, qt_only = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
-layers = ("numeric", "sim", "view", "window", "tests", "bench")
+layers = ("numeric", "sim", "view", "model", "window", "tests", "bench")
 folders = tuple(f"{source}/{layer}/" for layer in layers)
 seen = set()
 for entry in json.load(open(database)):

@@ -1,24 +1,24 @@
-// The web edition's core: the desktop run (RunStep.h, Frame.h, MissionClock.h) behind the C
-// interface of VelkaraApi.h. One run per module instance, as one window per program.
+// The web edition's core: the window's description and its run (model/: Description.h, Run.h,
+// PlainWindow.h) behind the C interface of VelkaraApi.h. One window and one run per module
+// instance, as one window per program.
 
 #include "VelkaraApi.h"
 
 #include "Backgrounds.h"
+#include "Description.h"
 #include "Frame.h"
 #include "JpegDecoder.h"
 #include "Layout.h"
-#include "MissionClock.h"
-#include "OrbitModel.h"
 #include "Pictures.h"
-#include "RunStep.h"
+#include "PlainWindow.h"
+#include "Run.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cinttypes>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +42,9 @@ void toRgba(const RgbImage& image, std::vector<std::uint32_t>& rgba) {
     });
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
+// --- JSON ---
+
+void appendString(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -60,113 +62,140 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-const char* kindName(ComponentKind kind) {
-    switch (kind) {
-    case ComponentKind::Panel:
-        return "Panel";
-    case ComponentKind::PictureBox:
-        return "PictureBox";
-    case ComponentKind::PaintBox:
-        return "PaintBox";
-    case ComponentKind::Label:
-        return "Label";
-    case ComponentKind::Button:
-        return "Button";
-    case ComponentKind::RadioButton:
-        return "RadioButton";
-    case ComponentKind::CheckBox:
-        return "CheckBox";
-    case ComponentKind::Edit:
-        return "Edit";
-    case ComponentKind::ScrollBar:
-        return "ScrollBar";
-    }
-    return "";
-}
-
-const char* fontName(FontKey key) {
-    switch (key) {
-    case FontKey::None:
-        return "None";
-    case FontKey::Window:
-        return "Window";
-    case FontKey::Heading:
-        return "Heading";
-    case FontKey::Option:
-        return "Option";
-    case FontKey::Emphasis:
-        return "Emphasis";
-    }
-    return "";
-}
-
-// The four readouts as the page shows them: the run's ReadoutClock, moved at every step, tells
-// when the date or the hour turns; the handlers (Start, Reset) set texts of their own in between,
-// after which the clock starts afresh, so that its next move forms every text again.
-class Readouts {
+// "key": value pairs of one object, the commas between them.
+class JsonObject {
 public:
-    // The texts at the start of a step at `simTime`; true when any text changed.
-    bool update(Extended simTime) {
-        if (!clock_.moveTo(simTime).any())
-            return false;
-        return setDate(clock_.date()) + set(3, clock_.hour()) > 0;
+    explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
+    ~JsonObject() { out_ += '}'; }
+    JsonObject(const JsonObject&) = delete;
+    JsonObject& operator=(const JsonObject&) = delete;
+
+    std::string& key(std::string_view name) {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        appendString(out_, name);
+        out_ += ':';
+        return out_;
     }
-    // Sets the date texts to those of `mjd` and, unless null, the hour text (the handlers' ShowDate
-    // and hour field).
-    bool show(double mjd, const char* hour) {
-        const int changed = setDate(dateTextsOf(mjd)) + (hour ? set(3, hour) : 0);
-        clock_ = ReadoutClock{};
-        return changed > 0;
-    }
-    const std::string& text(int i) const { return texts_[static_cast<std::size_t>(i)]; }
-    // day.month.year followed by the hour text: the digest's readout line.
-    std::string joined() const { return texts_[0] + "." + texts_[1] + "." + texts_[2] + texts_[3]; }
+    void add(std::string_view name, std::string_view text) { appendString(key(name), text); }
+    void add(std::string_view name, const char* text) { add(name, std::string_view(text)); }
+    void add(std::string_view name, int number) { key(name) += std::to_string(number); }
+    void add(std::string_view name, bool flag) { key(name) += flag ? "true" : "false"; }
 
 private:
-    // Each returns how many texts changed.
-    int set(int i, std::string_view text) {
-        std::string& field = texts_[static_cast<std::size_t>(i)];
-        if (field == text)
-            return 0;
-        field = text;
-        return 1;
-    }
-    int setDate(const DateTexts& date) {
-        return set(0, date.day) + set(1, date.month) + set(2, date.year);
-    }
-    ReadoutClock clock_;
-    // The fields' texts at start (layout table): empty date fields, the hour field's caption.
-    std::array<std::string, 4> texts_{"", "", "", std::string(findComponent("Edit1")->text)};
+    std::string& out_;
+    bool first_ = true;
 };
 
-// One module instance's whole state: the window's pictures and options, and its run.
+std::string hexOf(Rgb colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
+}
+
+template <typename Names> void appendNames(std::string& out, const Names& names) {
+    out += '[';
+    bool first = true;
+    for (const std::string_view name : names) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, name);
+    }
+    out += ']';
+}
+
+std::string descriptionJson() {
+    std::string out;
+    JsonObject top(out);
+    top.add("title", WindowTitle);
+    top.add("face", FontFace);
+    {
+        JsonObject fonts(top.key("fonts"));
+        for (const FontKey key :
+             {FontKey::Window, FontKey::Heading, FontKey::Option, FontKey::Emphasis}) {
+            const FontSpec spec = fontSpecOf(key);
+            JsonObject font(fonts.key(nameOf(key)));
+            font.add("px", spec.pixels);
+            font.add("bold", spec.bold);
+            font.add("colour", hexOf(spec.colour));
+        }
+    }
+    {
+        JsonObject colours(top.key("colours"));
+        for (const NamedColour& colour : Colours)
+            colours.add(colour.name, hexOf(colour.rgb));
+    }
+    top.add("viewSize", ViewSize);
+    top.add("viewGap", ViewGap);
+    top.add("contentWidth", ContentWidth);
+    top.add("contentHeight", ContentHeight);
+    {
+        JsonObject speed(top.key("speed"));
+        speed.add("min", SlowestSpeed);
+        speed.add("max", FastestSpeed);
+        speed.add("start", SpeedAtStart);
+        speed.add("step", SpeedStep);
+        speed.add("thumb", SpeedThumbWidth);
+    }
+    appendNames(top.key("tabOrder"), TabOrder);
+    appendNames(top.key("readouts"), ReadoutFields);
+    std::string& components = top.key("components");
+    components += '[';
+    for (const Component& c : Components) {
+        if (&c != Components.data())
+            components += ",\n";
+        const ComponentDescription d = describe(c.name);
+        JsonObject object(components);
+        object.add("name", c.name);
+        object.add("kind", nameOf(c.kind));
+        object.add("parent", c.parent);
+        object.add("x", c.geometry.left);
+        object.add("y", c.geometry.top);
+        object.add("w", c.geometry.width);
+        object.add("h", c.geometry.height);
+        object.add("text", c.text);
+        object.add("font", nameOf(c.font));
+        object.add("ground", d.ground);
+        object.add("shown", c.shownAtStart);
+        object.add("checked", c.checkedAtStart);
+        object.add("sizedToText", c.sizedToText);
+        object.add("readOnly", d.readOnly);
+        object.add("accessibleName", d.accessibleName);
+        object.add("description", d.description);
+        object.add("labels", d.labels);
+        object.add("group", d.group);
+        object.add("labelledBy", d.labelledBy);
+    }
+    components += ']';
+    return out;
+}
+
+// --- The module's state ---
+
+// The digest tool's straight run, beside the page's.
+struct DigestRun {
+    DigestRun(const RgbImage& a, const RgbImage& b, const RgbImage& c) : window(a, b, c) {}
+    PlainWindow window;
+    RunStorage storage;
+    RunPass pass;
+    std::string lines;
+    std::string taken;
+};
+
+// One module instance's whole state: the window's pictures, its controls and its run.
 struct Core {
     bool initialised = false;
     RgbImage curvesFaceOn, discOnly, curvesTilted, infoPage;
     std::vector<std::uint32_t> infoPageRgba;
 
-    // The view options ("ja"/"nein", "nicht gekippt"/"gekippt", the two moon check boxes).
-    bool curvesShown = true;
-    bool tilted = false;
-    bool drawPre = true;
-    bool drawPost = true;
-
-    // The run's state: both orbits, the simulated time since the impact [s], the view tilt [deg]
-    // and the stepper that carries the tilt's factor between steps.
-    OrbitState preOrbit{};
-    OrbitState postOrbit{};
-    Extended simTime = 0.0L;
-    std::int32_t tilt = 0;
-    OrbitPairStepper stepper;
-
-    // The run: going from Start until Reset or Ende; steps since Start.
-    bool running = false;
-    std::int64_t stepCount = 0;
-    Readouts readouts;
-    int readoutsSerial = 0;
+    std::unique_ptr<PlainWindow> window;
+    RunStorage storage;
+    RunPass pass;
 
     // Frames: a serial per present, the RGBA copy made when asked for, and the last composition's
-    // step and markers with its hash, taken when asked for or before the frame is overwritten.
+    // step and markers with its hash, taken when asked for or before a command may overwrite it.
     int frameSerial = 0;
     int rgbaSerial = -1;
     std::vector<std::uint32_t> frameRgba;
@@ -174,65 +203,41 @@ struct Core {
     std::int64_t composedStep = 0;
     StepMarkers composedMarkers{};
     bool composedHashTaken = false;
-    std::uint64_t composedHash = 0;
+    std::string composedLine;
+
+    std::string trace;
+    std::string traceTaken;
+    std::unique_ptr<DigestRun> digest;
+
+    std::string description;
+    std::string viewDescription;
     std::string frameDigest;
-    std::string stateLine;
-
-    // The digest run.
-    bool digestOn = false;
-    int digestSpeed = SpeedAtStart;
-    std::int64_t digestStep = 0;
-    Readouts digestReadouts;
-    std::string digestLast; // the last readout line's text
-    std::string digestLines;
-    std::string digestTaken;
-
-    std::string layoutJson;
-    std::string fontsJson;
+    std::string stateText;
 };
 
 Core core;
 
-const RgbImage& pictureOf(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return core.curvesFaceOn;
-    case BackgroundKind::DiscOnly:
-        return core.discOnly;
-    case BackgroundKind::CurvesTilted:
-        return core.curvesTilted;
-    }
-    return core.curvesFaceOn;
+RunState run() {
+    return core.storage.state();
 }
 
 void onPresent() {
     ++core.frameSerial;
 }
 
-// The hash of the last composition, taken while Frame still holds it.
-void takeComposedHash() {
+// The last composition's line, taken while Frame still holds it: before a command that may present
+// a background over it.
+void takeComposedLine() {
     if (core.composed && !core.composedHashTaken) {
-        core.composedHash = pixelDigest(Frame);
+        core.composedLine =
+            frameLine(core.composedStep, core.composedMarkers.pre, core.composedMarkers.post);
+        core.composedLine.pop_back(); // no line end
         core.composedHashTaken = true;
     }
 }
 
-// The desktop's SelectBackground: the picture and tilt of the options, copied into the frame and
-// presented.
-void selectBackground() {
-    takeComposedHash();
-    const BackgroundChoice choice = chooseBackground(core.curvesShown, core.tilted);
-    Background = &pictureOf(choice.picture);
-    core.tilt = choice.tilt;
-    copyBackgroundToFrame();
-    PresentFrame();
-}
-
-std::string digestLineOf(std::int64_t step, std::uint64_t hash, const StepMarkers& markers) {
-    char line[96];
-    std::snprintf(line, sizeof line, "F %" PRId64 " %016" PRIx64 " %d,%d %d,%d\n", step, hash,
-                  markers.pre.x, markers.pre.y, markers.post.x, markers.post.y);
-    return line;
+bool isComponent(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < Components.size();
 }
 
 } // namespace
@@ -248,75 +253,19 @@ VK_EXPORT void vk_init() {
     core.curvesTilted = makeBackground(BackgroundKind::CurvesTilted);
     core.infoPage = decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
     toRgba(core.infoPage, core.infoPageRgba);
-    // FormCreate: the face-on picture ("ja", "nicht gekippt"), the frame made from it.
-    Background = &core.curvesFaceOn;
-    createFrame(SceneSize, SceneSize, *Background);
+    core.window =
+        std::make_unique<PlainWindow>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
     setPresentHook(&onPresent);
-    // FormActivate: a Reset.
-    vk_reset();
+    // The window created, then its first activation: a Reset.
+    RunState state = run();
+    createRun(state, *core.window, SceneSize);
+    resetRun(state, *core.window);
 }
 
-VK_EXPORT const char* vk_layout_json() {
-    std::string& out = core.layoutJson;
-    if (!out.empty())
-        return out.c_str();
-    out = "[";
-    for (const Component& c : Components) {
-        if (out.size() > 1)
-            out += ",\n";
-        out += "{\"name\":";
-        appendJsonString(out, c.name);
-        out += ",\"kind\":\"";
-        out += kindName(c.kind);
-        out += "\",\"parent\":";
-        appendJsonString(out, c.parent);
-        out += ",\"x\":" + std::to_string(c.geometry.left) +
-               ",\"y\":" + std::to_string(c.geometry.top) +
-               ",\"w\":" + std::to_string(c.geometry.width) +
-               ",\"h\":" + std::to_string(c.geometry.height) + ",\"text\":";
-        appendJsonString(out, c.text);
-        out += ",\"font\":\"";
-        out += fontName(c.font);
-        out += "\",\"shown\":";
-        out += c.shownAtStart ? "true" : "false";
-        out += ",\"checked\":";
-        out += c.checkedAtStart ? "true" : "false";
-        out += ",\"sizedToText\":";
-        out += c.sizedToText ? "true" : "false";
-        out += "}";
-    }
-    out += "]";
-    return out.c_str();
-}
-
-VK_EXPORT const char* vk_fonts_json() {
-    std::string& out = core.fontsJson;
-    if (!out.empty())
-        return out.c_str();
-    // The window's fonts: one face at fixed pixel sizes; white on the dark panels, black on the
-    // buttons and fields.
-    out = "{\"face\":\"Liberation Sans\",\"fonts\":{"
-          "\"Window\":{\"px\":11,\"bold\":false,\"colour\":\"#000000\"},"
-          "\"Heading\":{\"px\":13,\"bold\":true,\"colour\":\"#ffffff\"},"
-          "\"Option\":{\"px\":13,\"bold\":false,\"colour\":\"#ffffff\"},"
-          "\"Emphasis\":{\"px\":13,\"bold\":true,\"colour\":\"#000000\"}},"
-          "\"colours\":{\"window\":\"#414141\",\"panel\":\"#3c3c3c\",\"view\":\"#ffffff\"},";
-    out += "\"viewSize\":" + std::to_string(ViewSize) + ",\"viewGap\":" + std::to_string(ViewGap) +
-           ",\"contentWidth\":" + std::to_string(ContentWidth) +
-           ",\"contentHeight\":" + std::to_string(ContentHeight) +
-           ",\"speed\":{\"min\":" + std::to_string(SlowestSpeed) +
-           ",\"max\":" + std::to_string(FastestSpeed) +
-           ",\"start\":" + std::to_string(SpeedAtStart) + ",\"step\":" + std::to_string(SpeedStep) +
-           "},\"tabOrder\":[";
-    bool first = true;
-    for (const std::string_view name : TabOrder) {
-        if (!first)
-            out += ",";
-        first = false;
-        appendJsonString(out, name);
-    }
-    out += "]}";
-    return out.c_str();
+VK_EXPORT const char* vk_description_json() {
+    if (core.description.empty())
+        core.description = descriptionJson();
+    return core.description.c_str();
 }
 
 VK_EXPORT const std::uint8_t* vk_info_page_rgba() {
@@ -331,96 +280,86 @@ VK_EXPORT int vk_info_page_height() {
     return core.infoPage.height;
 }
 
-VK_EXPORT void vk_select_background(int curvesShown, int tilted) {
-    core.curvesShown = curvesShown != 0;
-    core.tilted = tilted != 0;
-    selectBackground();
+VK_EXPORT void vk_press(int component) {
+    if (!isComponent(component))
+        return;
+    takeComposedLine();
+    RunState state = run();
+    const std::int64_t steps = state.stepCount;
+    const bool stopped = state.stopped;
+    core.window->press(Components[static_cast<std::size_t>(component)].name, state);
+    // Start begins a run afresh and Reset ends it: the last composition goes with the run.
+    if (state.stepCount != steps || state.stopped != stopped)
+        core.composed = false;
 }
 
-VK_EXPORT void vk_set_view(int tilted, int drawOrbits, int drawPre, int drawPost) {
-    core.drawPre = drawPre != 0;
-    core.drawPost = drawPost != 0;
-    if ((drawOrbits != 0) != core.curvesShown || (tilted != 0) != core.tilted)
-        vk_select_background(drawOrbits, tilted);
+VK_EXPORT void vk_set_checked(int component, int checked) {
+    if (!isComponent(component))
+        return;
+    takeComposedLine();
+    RunState state = run();
+    core.window->setChecked(Components[static_cast<std::size_t>(component)].name, checked != 0,
+                            state);
 }
 
-VK_EXPORT void vk_start() {
-    // Button1Click: the date at the impact (the hour field keeps its text until the first step),
-    // step count 0, the orbits set up afresh and the background of the options presented.
-    if (core.readouts.show(static_cast<double>(ImpactEpoch), nullptr))
-        ++core.readoutsSerial;
-    core.running = true;
-    core.stepCount = 0;
-    core.composed = false;
-    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
-    core.stepper = OrbitPairStepper{};
-    selectBackground();
+VK_EXPORT void vk_set_speed(int position) {
+    core.window->setSpeed(position);
 }
 
-VK_EXPORT void vk_reset() {
-    // Button5Click: the run stops; readouts at the impact, orbits set up, both markers at the
-    // impact point over the options' background, whatever the check boxes say.
-    core.running = false;
-    core.composed = false; // the run's last composition goes with it
-    if (core.readouts.show(static_cast<double>(ImpactEpoch), ImpactHourText))
-        ++core.readoutsSerial;
-    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
-    core.stepper = OrbitPairStepper{};
-    selectBackground();
-    OrbitRadius(core.preOrbit);
-    const ScreenPoint pre = ProjectToScreen(core.preOrbit.r, core.preOrbit.phi, core.tilt);
-    OrbitRadius(core.postOrbit);
-    const ScreenPoint post = ProjectToScreen(core.postOrbit.r, core.postOrbit.phi, core.tilt);
-    composeFrame(true, pre, true, post);
+VK_EXPORT int vk_controls_serial() {
+    return core.window->controlsSerial();
 }
 
-VK_EXPORT void vk_stop() {
-    core.running = false;
+VK_EXPORT int vk_control_state(int component) {
+    if (!isComponent(component))
+        return -1;
+    const PlainWindow::ControlState& state =
+        core.window->control(static_cast<std::size_t>(component));
+    return (state.shown ? 1 : 0) | (state.enabled ? 2 : 0) | (state.checked ? 4 : 0);
 }
 
-VK_EXPORT int vk_running() {
-    return core.running ? 1 : 0;
+VK_EXPORT int vk_speed() {
+    return core.window->speed();
 }
 
-VK_EXPORT int vk_run(int maxSteps, int speed) {
-    if (!core.running)
-        return 0;
-    // One speed for the whole slice: the page reads the speed bar between slices.
-    const Extended timeStep = timeStepAt(std::clamp(speed, SlowestSpeed, FastestSpeed));
-    int done = 0;
-    while (done < maxSteps) {
-        ++core.stepCount;
-        ++done;
-        // The readouts show the time at the start of this step.
-        if (core.readouts.update(core.simTime))
-            ++core.readoutsSerial;
-        const StepMarkers markers =
-            core.stepper.step(core.preOrbit, core.postOrbit, timeStep, core.tilt,
-                              core.stepCount % StepsPerFrame == 0);
-        const bool composing = core.stepCount % StepsPerFrame == 0;
-        if (composing) {
-            // A new composition: the last one's digest is no longer asked for.
-            composeFrame(core.drawPre, markers.pre, core.drawPost, markers.post);
-            core.composed = true;
-            core.composedStep = core.stepCount;
-            core.composedMarkers = markers;
-            core.composedHashTaken = false;
-        }
-        core.simTime += timeStep;
-        if (composing)
-            break;
+VK_EXPORT const char* vk_view_description() {
+    core.viewDescription = viewDescription(core.window->options());
+    return core.viewDescription.c_str();
+}
+
+VK_EXPORT int vk_ended() {
+    return core.window->closed() ? 1 : 0;
+}
+
+VK_EXPORT int vk_run_flags() {
+    return (core.storage.stopped ? 0 : 1) | (core.storage.paused ? 2 : 0);
+}
+
+VK_EXPORT int vk_stepping() {
+    RunState state = run();
+    return stepping(state) ? 1 : 0;
+}
+
+VK_EXPORT int vk_run(int maxSteps) {
+    RunState state = run();
+    const int done = core.window->run(state, core.pass, maxSteps);
+    if (done > 0 && state.stepCount % StepsPerFrame == 0) {
+        core.composed = true;
+        core.composedStep = state.stepCount;
+        core.composedMarkers = core.pass.composed();
+        core.composedHashTaken = false;
     }
     return done;
 }
 
 VK_EXPORT const char* vk_readout(int i) {
-    if (i < 0 || i > 3)
+    if (i < 0 || static_cast<std::size_t>(i) >= std::size(ReadoutFields))
         return nullptr;
-    return core.readouts.text(i).c_str();
+    return core.window->readout(static_cast<std::size_t>(i)).c_str();
 }
 
 VK_EXPORT int vk_readouts_serial() {
-    return core.readoutsSerial;
+    return core.window->readoutsSerial();
 }
 
 VK_EXPORT const std::uint8_t* vk_frame_rgba() {
@@ -436,82 +375,76 @@ VK_EXPORT int vk_frame_serial() {
 }
 
 VK_EXPORT double vk_step_count() {
-    return static_cast<double>(core.stepCount);
+    return static_cast<double>(core.storage.stepCount);
 }
 
 VK_EXPORT const char* vk_frame_digest() {
     if (!core.composed)
         return "";
-    takeComposedHash();
-    core.frameDigest = digestLineOf(core.composedStep, core.composedHash, core.composedMarkers);
-    core.frameDigest.pop_back(); // no line end
-    return core.frameDigest.c_str();
+    takeComposedLine();
+    return core.composedLine.c_str();
 }
 
 VK_EXPORT const char* vk_state_line() {
-    char line[128];
-    // 25 significant digits tell any two 64-bit values apart, and equal values print alike.
-    std::snprintf(
-        line, sizeof line, "S %.25Lg %.25Lg %.25Lg", static_cast<long double>(core.simTime),
-        static_cast<long double>(core.preOrbit.phi), static_cast<long double>(core.postOrbit.phi));
-    core.stateLine = line;
-    return core.stateLine.c_str();
+    core.stateText = stateLine(run());
+    core.stateText.pop_back(); // no line end
+    return core.stateText.c_str();
+}
+
+VK_EXPORT void vk_trace(int on) {
+    core.window->setTrace(on != 0 ? &core.trace : nullptr);
+}
+
+VK_EXPORT const char* vk_trace_take() {
+    core.traceTaken.swap(core.trace);
+    core.trace.clear();
+    return core.traceTaken.c_str();
 }
 
 VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     vk_init();
-    core.running = false; // the page's run ends here; it resets afterwards
     core.composed = false;
-    const BackgroundChoice choice = chooseBackground(true, tilted != 0);
-    Background = &pictureOf(choice.picture);
-    copyBackgroundToFrame();
-    SetUpOrbits(core.preOrbit, core.postOrbit, core.simTime);
-    core.stepper = OrbitPairStepper{};
-    core.tilt = choice.tilt;
-    core.digestOn = true;
-    core.digestSpeed = std::clamp(speed, SlowestSpeed, FastestSpeed);
-    core.digestStep = 0;
-    core.digestReadouts = Readouts{};
-    core.digestLast.clear();
-    core.digestLines.clear();
+    core.digest = std::make_unique<DigestRun>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
+    DigestRun& digest = *core.digest;
+    RunState state = digest.storage.state();
+    digest.window.setChecked(tilted != 0 ? "RadioButton4" : "RadioButton3", true, state);
+    digest.window.setSpeed(speed);
+    startRun(state, digest.window);
+    digest.window.setTrace(&digest.lines);
 }
 
 VK_EXPORT int vk_digest_run(int maxSteps) {
-    if (!core.digestOn)
+    if (!core.digest)
         return 0;
+    DigestRun& digest = *core.digest;
+    RunState state = digest.storage.state();
     int done = 0;
-    for (; done < maxSteps; ++done) {
-        const std::int64_t step = ++core.digestStep;
-        const Extended timeStep = timeStepAt(core.digestSpeed);
-        if (core.digestReadouts.update(core.simTime)) {
-            std::string readout = core.digestReadouts.joined();
-            if (readout != core.digestLast) {
-                core.digestLines += "R " + std::to_string(step) + " " + readout + "\n";
-                core.digestLast = std::move(readout);
-            }
-        }
-        const StepMarkers markers = core.stepper.step(core.preOrbit, core.postOrbit, timeStep,
-                                                      core.tilt, step % StepsPerFrame == 0);
-        if (step % StepsPerFrame == 0) {
-            composeFrame(true, markers.pre, true, markers.post);
-            core.digestLines += digestLineOf(step, pixelDigest(Frame), markers);
-        }
-        core.simTime += timeStep;
+    while (done < maxSteps) {
+        const int steps = digest.window.run(state, digest.pass, maxSteps - done);
+        if (steps == 0)
+            break;
+        done += steps;
     }
     return done;
 }
 
 VK_EXPORT const char* vk_digest_take() {
-    core.digestTaken.swap(core.digestLines);
-    core.digestLines.clear();
-    return core.digestTaken.c_str();
+    if (!core.digest)
+        return "";
+    core.digest->taken.swap(core.digest->lines);
+    core.digest->lines.clear();
+    return core.digest->taken.c_str();
 }
 
 VK_EXPORT const char* vk_digest_finish() {
-    core.digestOn = false;
-    core.digestTaken = vk_state_line();
-    core.digestTaken += "\n";
-    return core.digestTaken.c_str();
+    if (!core.digest)
+        return "";
+    core.stateText = stateLine(core.digest->storage.state());
+    core.digest.reset();
+    // The page's run goes on from a Reset, its background selected again.
+    RunState state = run();
+    resetRun(state, *core.window);
+    return core.stateText.c_str();
 }
 
 } // extern "C"

@@ -24,22 +24,24 @@ const seconds = Number(process.env.VELKARA_BENCH_SECONDS || 5);
 // so that a machine whose speed drifts (other work on it) gives a fair figure.
 function measureRun(m, seconds) {
     m._vk_init();
-    m._vk_start();
+    const names = JSON.parse(m.UTF8ToString(m._vk_description_json())).components.map((c) => c.name);
+    m._vk_set_speed(25);
+    m._vk_press(names.indexOf("Button1")); // "Start"
     const warmUpEnd = performance.now() + 1000;
     while (performance.now() < warmUpEnd)
-        m._vk_run(500, 25);
+        m._vk_run(500);
     const rates = [];
     for (let round = 0; round < seconds; ++round) {
         const start = performance.now();
         const steps0 = m._vk_step_count();
         let now = start;
         while (now - start < 1000) {
-            m._vk_run(500, 25);
+            m._vk_run(500);
             now = performance.now();
         }
         rates.push((m._vk_step_count() - steps0) / ((now - start) / 1000));
     }
-    m._vk_reset();
+    m._vk_press(names.indexOf("Button5")); // "Reset"
     rates.sort((a, b) => a - b);
     return rates[Math.floor(rates.length / 2)];
 }

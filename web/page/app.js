@@ -1,10 +1,9 @@
-// The window of the web edition and its run loop. The module (the desktop program's core compiled
-// to WebAssembly) holds the run: steps, readouts and frames. This script builds the 36 components
-// from the module's layout table, forwards every command, and advances the run in slices between
-// the browser's own tasks, so that input is handled between them, as the desktop handles events
-// between steps.
-// Letters outside ASCII are written as escapes, so that the script reads the same whatever
-// character encoding a static server announces for the page.
+// The window of the web edition. The module (the desktop program's model and core compiled to
+// WebAssembly) holds the window's description and its run: what every command does, which controls
+// it shows, the steps, readouts and frames. This script builds the DOM from the description,
+// forwards every input to the module, applies the control states it reports, paints the frames it
+// composes, and advances the run in slices between the browser's own tasks, so that input is
+// handled between them, as the desktop handles events between steps.
 'use strict';
 
 (function () {
@@ -13,111 +12,24 @@
   const SliceMs = 8;
   // One call of vk_run should take at most this long [ms]; the step count per call adapts to it.
   const CallMs = 2;
-  // Steps between two compositions: a call never runs past one (vk_run returns right after it).
-  const StepsPerFrame = 500;
-
-  // Accessible names and descriptions, the desktop window's. Buttons, options and check boxes are
-  // named by their captions, the readouts by the labels above them (the hour field has none:
-  // "Stunde"), the option panels by their headings.
-  const Namings = {
-    Panel1: ['Ansicht'],
-    Image1: ['Hintergrund mit Bahnkurven', 'Vorlage der Ansicht, von ihr verdeckt'],
-    Image2: ['Hintergrund ohne Bahnkurven', 'Vorlage der Ansicht, von ihr verdeckt'],
-    Image4: ['Hintergrund mit gekippten Bahnkurven', 'Vorlage der Ansicht, von ihr verdeckt'],
-    PaintBox1: ['Quorvath und Velkara'],
-    Panel2: ['Steuerung'],
-    Button1: ['Start', 'Startet die Simulation im Augenblick des Einschlags'],
-    Button4: ['Weiter', 'Setzt die angehaltene Simulation fort'],
-    Button3: ['Pause', 'H\u00e4lt die Simulation an'],
-    Button2: ['Ende', 'Beendet das Programm'],
-    Button5: ['Reset', 'Beendet den Lauf und setzt beide Monde an den Einschlagpunkt zur\u00fcck'],
-    Panel3: ['Bahnkurve'],
-    RadioButton1: ['ja', 'Bahnkurven einblenden'],
-    RadioButton2: ['nein', 'Bahnkurven ausblenden'],
-    Edit2: ['Tag', 'Tag des simulierten Datums (UTC)'],
-    Edit3: ['Monat', 'Monat des simulierten Datums (UTC)'],
-    Edit4: ['Jahr', 'Jahr des simulierten Datums (UTC)'],
-    ScrollBar1: ['Simulationsgeschwindigkeit',
-      'Simulierte Zeit je Rechenschritt: 0,004 Sekunden ganz links bis 0,4 Sekunden ganz rechts'],
-    Panel4: ['Bahnebene'],
-    RadioButton3: ['nicht gekippt', 'Blick senkrecht auf die Bahnebene'],
-    RadioButton4: ['gekippt', 'Bahnebene um 78 Grad gekippt'],
-    Panel5: ['Velkara'],
-    CheckBox1: ['vor dem 26.9.2022',
-      'Velkara auf der Bahn vor dem Einschlag zeichnen, als blauen Ring'],
-    CheckBox2: ['nach dem 26.9.2022',
-      'Velkara auf der Bahn nach dem Einschlag zeichnen, als roten Ring'],
-    Edit1: ['Stunde', 'Stunde der simulierten Uhrzeit (UTC)'],
-    Button7: ['Info', 'Zeigt die Infoseite'],
-    Panel6: ['Info'],
-    Image5: ['Infoseite: \u201eCrashtest\u201c mit einem Asteroiden',
-      'Am 26.09.2022 um 23:14 UTC schlug die Raumsonde Kelvor mit rund 21 000 km/h auf dem ' +
-      'Asteroiden Velkara ein, der den gr\u00f6\u00dferen Asteroiden Quorvath als eine Art Mond umkreist, ' +
-      'etwa 11 Millionen Kilometer von der Erde entfernt. Der Versuch sollte zeigen, wie weit ein ' +
-      'solcher Zusammensto\u00df die Bahn eines Asteroiden ver\u00e4ndert, der der Erde gef\u00e4hrlich werden ' +
-      'k\u00f6nnte. Er hat Velkaras Umlaufdauer von 42 918 Sekunden, knapp 12 Stunden, um etwa ' +
-      '32 Minuten auf 40 998 Sekunden verk\u00fcrzt, und aus der Kreisbahn mit dem Radius 1188,6 Meter ' +
-      'ist eine schwach elliptische Bahn mit der gro\u00dfen Halbachse 1170,6 Meter und der ' +
-      'Exzentrizit\u00e4t 0,01537 geworden. Die Simulation berechnet beide Bahnen: Der Abstand ist ' +
-      'r gleich (1 minus e Quadrat) mal a, geteilt durch (1 plus e mal Kosinus phi), und der ' +
-      'Winkel phi w\u00e4chst mit der Rate 2 Pi durch T, mal (1 plus e mal Kosinus phi) zum Quadrat, ' +
-      'geteilt durch die dritte Potenz der Wurzel aus (1 minus e Quadrat). Quorvath: Masse ' +
-      '5,392 mal 10 hoch 11 Kilogramm, Durchmesser rund 780 Meter; Velkara: Masse 5 mal 10 hoch 9 ' +
-      'Kilogramm, Durchmesser rund 164 Meter; Kelvor: Masse 570 Kilogramm.'],
-    Button6: ['Simulation', 'Schlie\u00dft die Infoseite und zeigt die Simulation'],
-  };
-
-  // Labels that name a field or the speed bar below them.
-  const Labelling = { Label1: 'Edit2', Label2: 'Edit3', Label3: 'Edit4', Label4: 'ScrollBar1' };
-
-  // The option groups: their buttons share a name, so that the browser keeps one selected and the
-  // arrow keys move within the group.
-  const GroupOf = {
-    RadioButton1: 'Bahnkurve', RadioButton2: 'Bahnkurve',
-    RadioButton3: 'Bahnebene', RadioButton4: 'Bahnebene',
-  };
-
-  // The readouts in the order of vk_readout: day, month, year, hour.
-  const ReadoutFields = ['Edit2', 'Edit3', 'Edit4', 'Edit1'];
-
-  // What the view shows with the given options, in German, for assistive technology. The markers
-  // follow the check boxes from the next composition on; Reset always draws both.
-  function viewDescription(curvesShown, tilted, pre, post) {
-    let text = 'Der Asteroid Quorvath als graue Scheibe in der Mitte, ';
-    text += tilted ? 'die Bahnebene seines Mondes Velkara um 78 Grad gekippt. '
-      : 'senkrecht von oben auf die Bahnebene seines Mondes Velkara gesehen. ';
-    text += curvesShown ? 'Bahnkurven eingeblendet: blau die Kreisbahn vor dem Einschlag, rot die ' +
-      'k\u00fcrzere, schwach elliptische Bahn danach. ' : 'Bahnkurven ausgeblendet. ';
-    if (pre && post) {
-      text += 'Velkara erscheint zweimal: als blauer Ring auf der Bahn vor dem Einschlag am ' +
-        '26.9.2022 und als roter Ring auf der Bahn danach.';
-    } else if (pre) {
-      text += 'Nur der blaue Ring wird gezeichnet: Velkara auf der Bahn vor dem Einschlag am ' +
-        '26.9.2022.';
-    } else if (post) {
-      text += 'Nur der rote Ring wird gezeichnet: Velkara auf der Bahn nach dem Einschlag am ' +
-        '26.9.2022.';
-    } else {
-      text += 'Keiner der beiden Monde wird gezeichnet.';
-    }
-    return text;
-  }
+  // The most steps one call of vk_run is given; the module returns earlier after a composition.
+  const MaxStepsPerCall = 1000;
 
   let M = null; // the module
-  const el = {}; // the components by name
-  let style = null; // vk_fonts_json
-  let layout = null; // vk_layout_json
+  let desc = null; // vk_description_json
+  const el = {}; // the components' controls by name
+  const nodes = new Map(); // the components' outer elements by name
+  const indexOf = {}; // the components' indices in the description by name
 
-  // The run as the page holds it; the module holds the rest (vk_running).
-  let paused = false;
-  let ended = false;
+  // The slices' scheduling; the run itself is the module's.
   let held = 0; // > 0 while a test hook owns the module (no slices)
   let sliceQueued = false;
-  let stepsPerCall = StepsPerFrame;
+  let stepsPerCall = 100;
   let msPerStep = 0;
   let lastFrameSerial = -1;
   let lastReadoutsSerial = -1;
-  let readoutTexts = ['', '', '', ''];
+  let lastControlsSerial = -1;
+  let readoutTexts = [];
   let frameImage = null;
   let frameContext = null;
   let longestSliceMs = 0;
@@ -133,7 +45,7 @@
     const pointer = M._vk_frame_rgba();
     const buffer = M.HEAPU8.buffer;
     if (!frameImage || frameImage.data.buffer !== buffer || frameImage.data.byteOffset !== pointer) {
-      const size = style.viewSize;
+      const size = desc.viewSize;
       frameImage = new ImageData(new Uint8ClampedArray(buffer, pointer, size * size * 4), size, size);
     }
     return frameImage;
@@ -155,30 +67,77 @@
     const serial = M._vk_readouts_serial();
     if (serial !== lastReadoutsSerial) {
       lastReadoutsSerial = serial;
-      for (let i = 0; i < 4; ++i) readoutTexts[i] = text(M._vk_readout(i));
+      readoutTexts = desc.readouts.map((_, i) => text(M._vk_readout(i)));
     } else if (!always) {
       return;
     }
-    for (let i = 0; i < 4; ++i) {
-      const field = el[ReadoutFields[i]];
-      if (field.value !== readoutTexts[i]) field.value = readoutTexts[i];
+    desc.readouts.forEach((name, i) => {
+      if (el[name].value !== readoutTexts[i]) el[name].value = readoutTexts[i];
+    });
+  }
+
+  // A component shown with the keyboard focus on a control that is hidden now: the control shown
+  // in its place takes the focus (as one button hands it to the other that takes turns with it),
+  // else the nearest tab stop before it that is shown (the one that brings a hidden panel back).
+  // Otherwise the focus would fall out of the window, and the next Space would act on nothing.
+  function keepFocus(lost) {
+    const c = desc.components[indexOf[lost]];
+    const inPlace = desc.components.find((o) => o.name !== c.name && o.parent === c.parent &&
+      o.x === c.x && o.y === c.y && !nodes.get(o.name).hidden);
+    if (inPlace) {
+      el[inPlace.name].focus();
+      return;
+    }
+    const order = desc.tabOrder;
+    for (let i = order.indexOf(lost) - 1; i >= 0; --i) {
+      const candidate = el[order[i]];
+      if (candidate && candidate.getClientRects().length > 0) {
+        candidate.focus();
+        return;
+      }
     }
   }
 
-  function speed() {
-    return Number(el.ScrollBar1.value);
-  }
-
-  function syncView() {
-    M._vk_set_view(el.RadioButton4.checked ? 1 : 0, el.RadioButton1.checked ? 1 : 0,
-      el.CheckBox1.checked ? 1 : 0, el.CheckBox2.checked ? 1 : 0);
+  // Applies the states the module reports for the controls: shown, enabled, checked; and the view's
+  // description, which follows the options.
+  function applyControls() {
+    const serial = M._vk_controls_serial();
+    if (serial === lastControlsSerial) return;
+    lastControlsSerial = serial;
+    const focused = document.activeElement;
+    let lost = null;
+    desc.components.forEach((c, i) => {
+      const state = M._vk_control_state(i);
+      const node = nodes.get(c.name);
+      const shown = (state & 1) !== 0;
+      if (node.hidden === shown) {
+        node.hidden = !shown;
+        if (!shown && focused && node.contains(focused)) lost = focused.id;
+      }
+      const control = el[c.name];
+      if ('disabled' in control && control.disabled !== ((state & 2) === 0)) {
+        control.disabled = (state & 2) === 0;
+      }
+      if (control.type === 'radio' || control.type === 'checkbox') {
+        control.checked = (state & 4) !== 0;
+      }
+    });
+    if (lost) keepFocus(lost);
     const description = document.getElementById('describe-PaintBox1');
-    const now = viewDescription(el.RadioButton1.checked, el.RadioButton4.checked,
-      el.CheckBox1.checked, el.CheckBox2.checked);
+    const now = text(M._vk_view_description());
     if (description.textContent !== now) description.textContent = now;
+    if (M._vk_ended() === 1 && !document.body.classList.contains('ended')) end();
   }
 
-  // --- The run loop ---
+  // Shows what a command or a slice changed.
+  function sync() {
+    applyControls();
+    writeReadouts(true);
+    presentIfNew();
+    schedule();
+  }
+
+  // --- The run's slices ---
 
   // One slice: steps until SliceMs have passed (each call stops at a composition), then the last
   // composition presented and the readouts written. Commands run between slices.
@@ -190,7 +149,7 @@
     let stepped = 0;
     for (;;) {
       const callBegin = performance.now();
-      const done = M._vk_run(stepsPerCall, speed());
+      const done = M._vk_run(stepsPerCall);
       const now = performance.now();
       if (done === 0) break;
       stepped += done;
@@ -209,12 +168,12 @@
   function adaptCall(steps, ms) {
     const perStep = ms / steps;
     msPerStep = msPerStep === 0 ? perStep : 0.8 * msPerStep + 0.2 * perStep;
-    const fit = msPerStep > 0 ? Math.floor(CallMs / msPerStep) : StepsPerFrame;
-    stepsPerCall = Math.max(1, Math.min(StepsPerFrame, fit));
+    const fit = msPerStep > 0 ? Math.floor(CallMs / msPerStep) : MaxStepsPerCall;
+    stepsPerCall = Math.max(1, Math.min(MaxStepsPerCall, fit));
   }
 
   function canRun() {
-    return !ended && !paused && held === 0 && M._vk_running() === 1;
+    return held === 0 && M._vk_stepping() === 1;
   }
 
   // The next slice as a task of its own: a message, which the browser neither delays (as it does
@@ -229,111 +188,42 @@
     channel.port2.postMessage(0);
   }
 
-  // --- Showing and hiding ---
+  // --- Input ---
 
-  function setShown(element, shown) {
-    if (element.hidden === !shown) return;
-    element.hidden = !shown;
+  function press(name) {
+    M._vk_press(indexOf[name]);
+    sync();
   }
 
-  // "Pause" and "Weiter" take turns at one place. The one shown takes the keyboard focus from the
-  // one hidden: otherwise the focus would fall out of the window, and the next Space would act on
-  // nothing, or, moved on along the tab order, end the program.
-  function swapInPlace(hidden, shown) {
-    const hadFocus = document.activeElement === hidden;
-    setShown(hidden, false);
-    setShown(shown, true);
-    if (hadFocus) shown.focus();
-  }
-
-  // --- Commands ---
-
-  function onStart() {
-    if (ended) return;
-    paused = false;
-    swapInPlace(el.Button4, el.Button3);
-    M._vk_start();
-    writeReadouts(true);
-    presentIfNew();
-    schedule();
-  }
-
-  function onPause() {
-    swapInPlace(el.Button3, el.Button4);
-    paused = true;
-  }
-
-  function onContinue() {
-    swapInPlace(el.Button4, el.Button3);
-    paused = false;
-    schedule();
-  }
-
-  function onReset() {
-    if (ended) return;
-    M._vk_reset();
-    paused = false;
-    swapInPlace(el.Button4, el.Button3);
-    writeReadouts(true);
-    presentIfNew();
-  }
-
-  // "Ende": the run stops and the page ends as far as a browser lets it. A page may close only a
-  // window that a script opened; otherwise the window stays, greyed, every control disabled, with
-  // a notice that the tab can be closed.
-  function onEnd() {
-    if (ended) return;
-    paused = false;
-    ended = true;
-    M._vk_stop();
+  // Once the window has closed (the end command): the window ends as far as a browser lets it. A page may close only a window that
+  // a script opened; otherwise the window stays, greyed, every control disabled, with a notice that
+  // the tab can be closed.
+  function end() {
     document.getElementById('client').inert = true;
-    for (const control of document.querySelectorAll('#client button, #client input')) {
-      control.disabled = true;
-    }
     document.body.classList.add('ended');
-    const notice = document.getElementById('ended');
-    notice.hidden = false;
+    document.getElementById('ended').hidden = false;
     // A browser closes a window by script only if a script opened it or it has shown nothing but
     // this page; elsewhere it refuses, with a warning on the console.
     if (window.opener || window.history.length <= 1) window.close();
   }
 
-  function onInfo() {
-    setShown(el.Panel6, true);
-  }
-
-  // "Simulation": hidden with the keyboard focus on it, the info panel would drop the focus; "Info",
-  // the control that brings the page back, takes it, so that a keyboard user finds the way back
-  // where the page was left and Space does not start or end anything.
-  function onSimulation() {
-    if (el.Panel6.contains(document.activeElement)) el.Button7.focus();
-    setShown(el.Panel6, false);
-    present();
-  }
-
-  function onOption() {
-    if (ended) return;
-    syncView();
-    presentIfNew();
-  }
-
-  // --- The speed bar ---
-
-  // A click on the track beside the thumb moves the speed by one unit towards the click, as the
+  // A click on the track beside the thumb moves the speed by one step towards the click, as the
   // desktop's bar does, instead of jumping there; the thumb itself is dragged as usual.
-  const ThumbWidth = 17;
   // True (and the speed stepped) when `clientX` lies on the track beside the thumb.
   function stepTowards(clientX) {
     const bar = el.ScrollBar1;
+    const thumb = desc.speed.thumb;
     const box = bar.getBoundingClientRect();
     const scale = box.width / bar.offsetWidth || 1;
     const x = (clientX - box.left) / scale;
     const min = Number(bar.min);
     const max = Number(bar.max);
-    const thumbLeft = ((speed() - min) / (max - min)) * (bar.offsetWidth - ThumbWidth);
-    if (x >= thumbLeft && x < thumbLeft + ThumbWidth) return false;
-    const next = Math.min(max, Math.max(min, speed() + (x < thumbLeft ? -1 : 1)));
-    if (next !== speed()) {
+    const speed = Number(bar.value);
+    const thumbLeft = ((speed - min) / (max - min)) * (bar.offsetWidth - thumb);
+    if (x >= thumbLeft && x < thumbLeft + thumb) return false;
+    const step = Number(bar.step);
+    const next = Math.min(max, Math.max(min, speed + (x < thumbLeft ? -step : step)));
+    if (next !== speed) {
       bar.value = String(next);
       bar.dispatchEvent(new Event('input', { bubbles: true }));
       bar.dispatchEvent(new Event('change', { bubbles: true }));
@@ -352,56 +242,91 @@
     }
   }
 
+  function connect() {
+    for (const c of desc.components) {
+      const control = el[c.name];
+      if (c.kind === 'Button') {
+        control.addEventListener('click', () => press(c.name));
+      } else if (c.kind === 'RadioButton' || c.kind === 'CheckBox') {
+        // An option's command runs when its button becomes selected; the one already selected
+        // fires no change.
+        control.addEventListener('change', () => {
+          M._vk_set_checked(indexOf[c.name], control.checked ? 1 : 0);
+          sync();
+        });
+      } else if (c.kind === 'ScrollBar') {
+        control.addEventListener('input', () => M._vk_set_speed(Number(control.value)));
+        control.addEventListener('mousedown', onSpeedMouseDown);
+        control.addEventListener('touchstart', onSpeedTouchStart, { passive: false });
+      }
+    }
+  }
+
   // --- Building the window ---
 
+  // The description's values as CSS custom properties of the document: the colours by their names
+  // (bevelLight: --bevel-light), the font face, each font's size, weight and colour
+  // (--font-heading-size ...), and the speed bar's thumb width. The style sheet uses only these.
+  function setStyleValues() {
+    const kebab = (name) => name.replace(/[A-Z]/g, (letter) => '-' + letter.toLowerCase());
+    const root = document.documentElement.style;
+    for (const [name, value] of Object.entries(desc.colours)) root.setProperty('--' + kebab(name), value);
+    root.setProperty('--font-face', `"${desc.face}", sans-serif`);
+    for (const [key, font] of Object.entries(desc.fonts)) {
+      const prefix = '--font-' + kebab(key).replace(/^-/, '');
+      root.setProperty(prefix + '-size', font.px + 'px');
+      root.setProperty(prefix + '-weight', font.bold ? '700' : '400');
+      root.setProperty(prefix + '-colour', font.colour);
+    }
+    root.setProperty('--speed-thumb', desc.speed.thumb + 'px');
+    document.title = desc.title;
+    document.getElementById('caption').textContent = desc.title;
+  }
+
+  function infoPage() {
+    const page = document.createElement('canvas');
+    page.width = M._vk_info_page_width();
+    page.height = M._vk_info_page_height();
+    const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._vk_info_page_rgba(),
+      page.width * page.height * 4);
+    page.getContext('2d').putImageData(new ImageData(pixels.slice(), page.width, page.height), 0, 0);
+    page.style.width = page.width + 'px';
+    page.style.height = page.height + 'px';
+    page.setAttribute('aria-hidden', 'true');
+    return page;
+  }
+
+  // The elements of one component: its outer node (placed) and its control (named, described).
   function componentElement(c) {
-    const [name, description] = Namings[c.name] || [];
     let node;
+    let control = null;
     switch (c.kind) {
       case 'Panel':
         node = document.createElement('div');
         node.className = 'panel';
         node.setAttribute('role', 'group');
-        if (c.name === 'Panel1') node.classList.add('view');
         break;
       case 'PictureBox':
-        if (c.name === 'Image5') {
-          node = document.createElement('div');
-          node.className = 'picture';
-          node.setAttribute('role', 'img');
-          const page = document.createElement('canvas');
-          page.width = M._vk_info_page_width();
-          page.height = M._vk_info_page_height();
-          const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._vk_info_page_rgba(),
-            page.width * page.height * 4);
-          page.getContext('2d').putImageData(new ImageData(pixels.slice(), page.width,
-            page.height), 0, 0);
-          page.style.width = page.width + 'px';
-          page.style.height = page.height + 'px';
-          page.setAttribute('aria-hidden', 'true');
-          node.appendChild(page);
-        } else {
-          // The view's pictures hold the backgrounds inside the module; the drawing area lies over
-          // them and is all that is seen.
-          node = document.createElement('div');
-          node.className = 'picture';
-          node.setAttribute('role', 'img');
-        }
+        // The view's pictures hold the backgrounds inside the module; the drawing area lies over
+        // them and is all that is seen. The info panel's shows the info page.
+        node = document.createElement('div');
+        node.className = 'picture';
+        node.setAttribute('role', 'img');
+        if (c.parent !== 'Panel1') node.appendChild(infoPage());
         break;
-      case 'PaintBox': {
+      case 'PaintBox':
         node = document.createElement('canvas');
         node.className = 'paintbox';
-        node.width = style.viewSize;
-        node.height = style.viewSize;
+        node.width = desc.viewSize;
+        node.height = desc.viewSize;
         node.setAttribute('role', 'img');
         frameContext = node.getContext('2d', { alpha: false });
         break;
-      }
       case 'Label':
-        node = document.createElement(Labelling[c.name] ? 'label' : 'span');
+        node = document.createElement(c.labels ? 'label' : 'span');
         node.className = 'label';
         node.textContent = c.text;
-        if (Labelling[c.name]) node.htmlFor = Labelling[c.name];
+        if (c.labels) node.htmlFor = c.labels;
         break;
       case 'Button':
         node = document.createElement('button');
@@ -412,20 +337,18 @@
       case 'CheckBox': {
         node = document.createElement('label');
         node.className = 'option';
-        const input = document.createElement('input');
-        input.type = c.kind === 'RadioButton' ? 'radio' : 'checkbox';
-        if (GroupOf[c.name]) input.name = GroupOf[c.name];
-        input.checked = c.checked;
-        input.defaultChecked = c.checked;
+        control = document.createElement('input');
+        control.type = c.kind === 'RadioButton' ? 'radio' : 'checkbox';
+        if (c.group) control.name = c.group;
+        control.checked = c.checked;
+        control.defaultChecked = c.checked;
         const caption = document.createElement('span');
         caption.textContent = c.text;
-        node.append(input, caption);
+        node.append(control, caption);
         node.style.minWidth = c.w + 'px';
         node.id = c.name + '-option';
-        input.id = c.name;
-        el[c.name] = input;
-        if (description) describe(input, c.name, description);
-        return node;
+        control.id = c.name;
+        break;
       }
       case 'Edit':
         node = document.createElement('input');
@@ -434,40 +357,46 @@
         node.value = c.text;
         node.spellcheck = false;
         node.autocomplete = 'off';
-        if (c.name !== 'Edit1') node.readOnly = true;
+        node.readOnly = c.readOnly;
         break;
       case 'ScrollBar':
         node = document.createElement('input');
         node.type = 'range';
         node.className = 'speed';
-        node.min = String(style.speed.min);
-        node.max = String(style.speed.max);
-        node.step = String(style.speed.step);
-        node.value = String(style.speed.start);
+        node.min = String(desc.speed.min);
+        node.max = String(desc.speed.max);
+        node.step = String(desc.speed.step);
+        node.value = String(desc.speed.start);
         break;
       default:
         throw new Error('unknown component kind ' + c.kind);
     }
-    node.id = c.name;
-    if (name && c.kind !== 'Label') {
-      // Fields and the speed bar are named by their labels; the rest by name.
-      const labelled = Object.values(Labelling).includes(c.name);
-      if (!labelled) node.setAttribute('aria-label', name);
+    if (!control) {
+      control = node;
+      node.id = c.name;
     }
-    if (description) describe(node, c.name, description);
-    el[c.name] = node;
+    // Fields and the speed bar are named by their labels, the option panels by their headings,
+    // the rest by name.
+    const labelled = desc.components.some((o) => o.labels === c.name);
+    if (c.labelledBy) {
+      node.setAttribute('aria-labelledby', c.labelledBy);
+    } else if (c.accessibleName && !labelled && control === node) {
+      node.setAttribute('aria-label', c.accessibleName);
+    }
+    if (c.description || c.kind === 'PaintBox') describe(control, c.name, c.description);
+    if (c.font !== 'None') node.classList.add('font-' + c.font);
+    if (c.ground) node.style.background = `var(--${c.ground})`;
+    el[c.name] = control;
     return node;
   }
 
-  // A description read after the name: a hidden element the control points to.
+  // A description read after the name: a hidden element the control points to. The drawing
+  // area's follows the options (applyControls).
   function describe(node, name, description) {
-    let holder = document.getElementById('describe-' + name);
-    if (!holder) {
-      holder = document.createElement('div');
-      holder.id = 'describe-' + name;
-      document.getElementById('descriptions').appendChild(holder);
-    }
+    const holder = document.createElement('div');
+    holder.id = 'describe-' + name;
     holder.textContent = description;
+    document.getElementById('descriptions').appendChild(holder);
     node.setAttribute('aria-describedby', holder.id);
   }
 
@@ -475,24 +404,23 @@
   // device pixels (so frames are shown pixel for pixel at any device pixel ratio) and the side
   // panel follows it at its usual gap. [CSS pixel]
   function viewSpan(ratio) {
-    return ratio > 0 ? style.viewSize / ratio : style.viewSize;
+    return ratio > 0 ? desc.viewSize / ratio : desc.viewSize;
   }
 
   function place(c, node, ratio) {
     let left = c.x;
-    let top = c.y;
     let width = c.w;
     let height = c.h;
-    if (c.name === 'Panel1' || c.parent === 'Panel1') {
+    const view = desc.components[0]; // the view, the window's first component
+    if (c === view || c.parent === view.name) {
       width = viewSpan(ratio);
       height = viewSpan(ratio);
     }
-    if (c.name === 'Panel2') {
-      const view = layout.find((v) => v.name === 'Panel1');
-      left = view.x + Math.ceil(viewSpan(ratio) - 1e-6) + style.viewGap;
+    if (c.parent === 'Form1' && c !== view && c.x === view.x + view.w + desc.viewGap) {
+      left = view.x + Math.ceil(viewSpan(ratio) - 1e-6) + desc.viewGap;
     }
     node.style.left = left + 'px';
-    node.style.top = top + 'px';
+    node.style.top = c.y + 'px';
     if (c.sizedToText) return;
     // Options keep their height and grow as wide as their caption needs (min-width: laid out).
     if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = width + 'px';
@@ -501,40 +429,31 @@
 
   function build() {
     const client = document.getElementById('client');
-    const nodes = new Map();
-    for (const c of layout) {
+    desc.components.forEach((c, i) => {
+      indexOf[c.name] = i;
       const node = componentElement(c);
       node.classList.add('component');
-      if (c.font && c.font !== 'None') node.classList.add('font-' + c.font);
       if (!c.shown) node.hidden = true;
       const parent = c.parent === 'Form1' ? client : nodes.get(c.parent);
       parent.appendChild(node);
       nodes.set(c.name, node);
-      if (c.kind === 'PaintBox') {
-        // The drawing area's description follows the options (syncView).
-        describe(node, c.name, '');
-      }
-    }
-    // The option groups are named by the headings they hold.
-    for (const [panel, label] of [['Panel3', 'Label5'], ['Panel4', 'Label6'], ['Panel5', 'Label7']]) {
-      nodes.get(panel).setAttribute('aria-labelledby', label);
-      nodes.get(panel).removeAttribute('aria-label');
-    }
-    fit(nodes);
-    window.addEventListener('resize', () => fit(nodes));
+    });
+    fit();
+    window.addEventListener('resize', fit);
   }
 
   // Places every component for the device pixel ratio and scales the whole window down to fit a
   // smaller viewport (never up: at scale 1 the view is shown pixel for pixel).
   let lastRatio = 0;
-  function fit(nodes) {
+  function fit() {
     const ratio = window.devicePixelRatio || 1;
     if (ratio !== lastRatio) {
       lastRatio = ratio;
-      for (const c of layout) place(c, nodes.get(c.name), ratio);
+      for (const c of desc.components) place(c, nodes.get(c.name), ratio);
     }
-    const width = style.contentWidth + 16;
-    const height = style.contentHeight + 16;
+    const view = desc.components[0];
+    const width = desc.contentWidth + view.x;
+    const height = desc.contentHeight + view.y;
     const client = document.getElementById('client');
     client.style.width = width + 'px';
     client.style.height = height + 'px';
@@ -544,69 +463,73 @@
     frame.dataset.scale = String(scale);
   }
 
-  function connect() {
-    el.Button1.addEventListener('click', onStart);
-    el.Button3.addEventListener('click', onPause);
-    el.Button4.addEventListener('click', onContinue);
-    el.Button5.addEventListener('click', onReset);
-    el.Button2.addEventListener('click', onEnd);
-    el.Button7.addEventListener('click', onInfo);
-    el.Button6.addEventListener('click', onSimulation);
-    // An option's command runs when its button becomes selected; the one already selected fires
-    // no change.
-    for (const name of ['RadioButton1', 'RadioButton2', 'RadioButton3', 'RadioButton4',
-      'CheckBox1', 'CheckBox2']) {
-      el[name].addEventListener('change', onOption);
-    }
-    el.ScrollBar1.addEventListener('mousedown', onSpeedMouseDown);
-    el.ScrollBar1.addEventListener('touchstart', onSpeedTouchStart, { passive: false });
-  }
-
-  // --- Test hook ---
+  // --- Test hooks ---
 
   // The state a test compares.
   function state() {
+    const flags = M._vk_run_flags();
+    const shown = (name) => (M._vk_control_state(indexOf[name]) & 1) !== 0;
     return {
-      running: M._vk_running() === 1,
-      paused,
-      ended,
+      running: (flags & 1) !== 0,
+      paused: (flags & 2) !== 0,
+      ended: M._vk_ended() === 1,
       stepCount: M._vk_step_count(),
-      speed: speed(),
+      speed: M._vk_speed(),
       frameSerial: M._vk_frame_serial(),
       presentedSerial: lastFrameSerial,
-      readouts: ReadoutFields.map((name) => el[name].value),
+      readouts: desc.readouts.map((name) => el[name].value),
       frameDigest: text(M._vk_frame_digest()),
       stateLine: text(M._vk_state_line()),
-      infoShown: !el.Panel6.hidden,
-      pauseShown: !el.Button3.hidden,
-      continueShown: !el.Button4.hidden,
+      infoShown: shown('Panel6'),
+      pauseShown: shown('Button3'),
+      continueShown: shown('Button4'),
       longestSliceMs,
     };
   }
 
   // Runs exactly `steps` steps of the page's run, at once, presenting each composition and writing
-  // the readouts as the slices do. Without a run going it first starts one, as "Start" does. The
-  // page's own slices are held, as "Pause" holds them ("Weiter" goes on from there).
+  // the readouts as the slices do. Without a run going it first starts one (Button1), and it leaves
+  // the run held (Button3), from where Button4 continues it.
   function runExactly(steps) {
-    if (ended) throw new Error('the page has ended');
-    if (M._vk_running() !== 1) onStart();
-    if (!paused) onPause();
-    let left = steps;
-    while (left > 0) {
-      const done = M._vk_run(Math.min(left, StepsPerFrame), speed());
-      if (done === 0) break;
-      left -= done;
+    if (M._vk_ended() === 1) throw new Error('the page has ended');
+    if ((M._vk_run_flags() & 1) === 0) press('Button1');
+    if ((M._vk_run_flags() & 2) !== 0) press('Button4');
+    ++held;
+    try {
+      let left = steps;
+      while (left > 0) {
+        const done = M._vk_run(Math.min(left, MaxStepsPerCall));
+        if (done === 0) break;
+        left -= done;
+      }
+    } finally {
+      --held;
     }
+    press('Button3');
+    return state();
+  }
+
+  // For a scripted run through the page's controls: `hold(true)` holds the page's own slices
+  // (until hold(false)), `step(n)` takes up to n steps of the run as the slices would (fewer at a
+  // composition, none while the run is not stepping) and returns how many, `trace(on)` records the
+  // run's readout turns and compositions, which `takeTrace()` returns.
+  function hold(on) {
+    held += on ? 1 : -1;
+    sync();
+  }
+
+  function step(n) {
+    const done = M._vk_run(n);
     presentIfNew();
     writeReadouts(true);
-    return state();
+    return done;
   }
 
   // The lines `velkara_run_digest steps speed tilted` prints, from the module's own digest run, in
   // slices of at most `perSlice` steps with the browser's tasks between them. The page's run is
-  // held meanwhile (the digest run shares the orbit model) and reset afterwards.
+  // held meanwhile (the digest run shares the frame) and reset afterwards.
   async function digestLines(speedPosition, tilted, steps, perSlice = 50000) {
-    if (ended) throw new Error('the page has ended');
+    if (M._vk_ended() === 1) throw new Error('the page has ended');
     ++held;
     try {
       M._vk_digest_begin(speedPosition, tilted ? 1 : 0);
@@ -624,7 +547,7 @@
       return lines;
     } finally {
       --held;
-      onReset();
+      sync();
     }
   }
 
@@ -639,18 +562,21 @@
     if (globalThis.velkaraWasmBinary) options.wasmBinary = globalThis.velkaraWasmBinary;
     M = await factory(options);
     M._vk_init();
-    style = JSON.parse(text(M._vk_fonts_json()));
-    layout = JSON.parse(text(M._vk_layout_json()));
+    desc = JSON.parse(text(M._vk_description_json()));
+    setStyleValues();
     build();
     connect();
-    syncView();
     // The window's first activation: a Reset (vk_init did it in the module), readouts and frame
-    // shown, the keyboard focus on "Start" although the info panel covers it.
+    // shown, the keyboard focus on the first tab stop although the info panel covers it.
+    applyControls();
     writeReadouts(true);
     present();
-    el.Button1.focus();
+    el[desc.tabOrder[0]].focus();
     document.getElementById('client').removeAttribute('aria-busy');
-    window.velkara = { runExactly, digestLines, state, layout: () => layout };
+    window.velkara = {
+      runExactly, digestLines, state, layout: () => desc.components, description: () => desc,
+      hold, step, trace: (on) => M._vk_trace(on ? 1 : 0), takeTrace: () => text(M._vk_trace_take()),
+    };
     document.documentElement.dataset.ready = 'true';
   }
 

@@ -1,6 +1,6 @@
-// The C interface of the WebAssembly core under node: the run as the page drives it (vk_start,
-// vk_run in slices, the view options, vk_reset) against the committed digests, and the data the
-// page builds the window from.
+// The C interface of the WebAssembly core under node: the run as the page drives it ("Start",
+// vk_run in slices, the view options, "Reset") against the committed digests, and the description
+// the page builds the window from.
 "use strict";
 const assert = require("node:assert/strict");
 const test = require("node:test");
@@ -13,13 +13,14 @@ const corePromise = loadCore();
 // the digest tool's lines (readouts when they change, the frame digest at each composition).
 function pageRun(core, steps, speed, slice) {
     const { m, text } = core;
-    m._vk_start();
+    core.setSpeed(speed);
+    core.press("Button1");
     const lines = [];
     let last = "";
     let done = 0;
     while (done < steps) {
         const before = m._vk_step_count();
-        const n = m._vk_run(Math.min(slice, steps - done), speed);
+        const n = m._vk_run(Math.min(slice, steps - done));
         assert.ok(n > 0, "a running run advances");
         done += n;
         assert.equal(m._vk_step_count(), before + n);
@@ -53,23 +54,24 @@ test("the page's run in slices of one step equals the committed digest", async (
     ];
     for (const { tilted, speed, steps } of cases)
         await t.test(`tilted ${tilted}, speed ${speed}`, () => {
-            core.m._vk_set_view(tilted, 1, 1, 1);
+            core.setView(tilted, 1, 1, 1);
             // One step per slice: each readout change is seen at the step it happens.
             const got = pageRun(core, steps, speed, 1);
             assert.deepEqual(got, committedLines(results, speed, tilted, steps));
         });
-    core.m._vk_set_view(0, 1, 1, 1);
+    core.setView(0, 1, 1, 1);
 });
 
 test("slices of any size give the same run, ending early only at a composition", async () => {
     const core = await corePromise;
     const { m, text } = core;
-    core.m._vk_set_view(0, 1, 1, 1);
+    core.setView(0, 1, 1, 1);
+    core.setSpeed(25);
     const digestsBy = (slice) => {
-        m._vk_start();
+        core.press("Button1");
         const frames = [];
         while (m._vk_step_count() < 5000) {
-            const n = m._vk_run(slice, 25);
+            const n = m._vk_run(slice);
             const count = m._vk_step_count();
             if (n < slice)
                 assert.equal(count % 500, 0, `slice of ${slice} ended after ${n} at ${count}`);
@@ -86,17 +88,19 @@ test("slices of any size give the same run, ending early only at a composition",
 
 test("Reset stops the run and shows both moons at the impact point over the options' background",
      async () => {
-    const { m, readouts, frame } = await loadCore();
-    m._vk_set_view(0, 1, 0, 0); // neither moon ticked: Reset draws both all the same
-    m._vk_start();
+    const core = await loadCore();
+    const { m, readouts, frame } = core;
+    core.setView(0, 1, 0, 0); // neither moon ticked: Reset draws both all the same
+    core.setSpeed(100);
+    core.press("Button1");
     while (m._vk_step_count() < 20000)
-        m._vk_run(20000, 100);
+        m._vk_run(20000);
     assert.notDeepEqual(readouts(), ["26", "9", "2022", " Stunden:  23"]);
     const serial = m._vk_frame_serial();
     const readoutsSerial = m._vk_readouts_serial();
-    m._vk_reset();
-    assert.equal(m._vk_running(), 0);
-    assert.equal(m._vk_run(1000, 25), 0, "no steps without a run");
+    core.press("Button5");
+    assert.equal(core.running(), false);
+    assert.equal(m._vk_run(1000), 0, "no steps without a run");
     assert.deepEqual(readouts(), ["26", "9", "2022", " Stunden:  23"]);
     assert.ok(m._vk_readouts_serial() > readoutsSerial);
     assert.ok(m._vk_frame_serial() > serial);
@@ -107,20 +111,21 @@ test("Reset stops the run and shows both moons at the impact point over the opti
     const centre = { x: 570, y: 320 };
     assert.deepEqual(at(centre.x, centre.y + 14), [255, 0, 0, 255]);
     assert.deepEqual(at(centre.x, centre.y - 14), [255, 0, 0, 255]);
-    m._vk_set_view(0, 1, 1, 1);
+    core.setView(0, 1, 1, 1);
 });
 
 test("the moon check boxes decide which markers a composition draws", async () => {
-    const { m, text, frame } = await loadCore();
+    const core = await loadCore();
+    const { m, text, frame } = core;
     const composeAfter500 = (pre, post) => {
-        m._vk_set_view(0, 1, pre, post);
-        m._vk_start();
-        m._vk_run(500, 25);
+        core.setView(0, 1, pre, post);
+        core.press("Button1");
+        m._vk_run(500);
         return { pixels: frame(), line: text(m._vk_frame_digest()) };
     };
     // The committed digest draws both; the background alone is what Start presents.
-    m._vk_set_view(0, 1, 1, 1);
-    m._vk_start();
+    core.setView(0, 1, 1, 1);
+    core.press("Button1");
     const background = frame();
     const both = composeAfter500(1, 1);
     assert.equal(both.line, committedLines(results, 25, 0, 500).at(-1));
@@ -137,9 +142,12 @@ test("the moon check boxes decide which markers a composition draws", async () =
 });
 
 test("the view options select the desktop's backgrounds and tilt", async () => {
-    const { m, text, frame } = await loadCore();
+    const core = await loadCore();
+    const { m, text, frame } = core;
+    // The background the options select, as Start presents it.
     const picture = (curves, tilted) => {
-        m._vk_select_background(curves, tilted);
+        core.setView(tilted, curves, 1, 1);
+        core.press("Button1");
         return frame();
     };
     const faceOn = picture(1, 0);
@@ -150,39 +158,45 @@ test("the view options select the desktop's backgrounds and tilt", async () => {
     assert.notDeepEqual(faceOn, discOnlyFlat);
     assert.notDeepEqual(faceOn, tiltedCurves);
     // The tilt reaches the run: the tilted run's first composition is the committed one.
-    m._vk_set_view(1, 1, 1, 1);
-    m._vk_start();
-    m._vk_run(500, 100);
+    core.setView(1, 1, 1, 1);
+    core.setSpeed(100);
+    core.press("Button1");
+    m._vk_run(500);
     assert.equal(text(m._vk_frame_digest()), committedLines(results, 100, 1, 500).at(-1));
-    // vk_set_view leaves an unchanged background alone: no present.
+    // A check box leaves the background alone: no present; an option button selects it.
     const serial = m._vk_frame_serial();
-    m._vk_set_view(1, 1, 0, 1);
+    core.setView(1, 1, 0, 1);
     assert.equal(m._vk_frame_serial(), serial);
-    m._vk_set_view(0, 1, 0, 1);
+    core.setView(0, 1, 0, 1);
     assert.equal(m._vk_frame_serial(), serial + 1);
     // The last composition's digest outlives the background presented over it.
     assert.equal(text(m._vk_frame_digest()), committedLines(results, 100, 1, 500).at(-1));
 });
 
 test("Start during a run begins afresh; a second vk_init changes nothing", async () => {
-    const { m, text, readouts } = await loadCore();
-    m._vk_set_view(0, 1, 1, 1);
-    m._vk_start();
-    m._vk_run(300, 25);
+    const core = await loadCore();
+    const { m, text, readouts } = core;
+    core.setView(0, 1, 1, 1);
+    core.setSpeed(25);
+    core.press("Button1");
+    m._vk_run(300);
     m._vk_init();
     assert.equal(m._vk_step_count(), 300);
-    assert.equal(m._vk_running(), 1);
+    assert.equal(core.running(), true);
+    core.setSpeed(100);
     for (let i = 0; i < 40; ++i)
-        m._vk_run(500, 100);
-    m._vk_start();
+        m._vk_run(500);
+    core.press("Button1");
     assert.equal(m._vk_step_count(), 0);
     assert.deepEqual(readouts().slice(0, 3), ["26", "9", "2022"]);
-    m._vk_run(500, 25);
+    core.setSpeed(25);
+    m._vk_run(500);
     assert.equal(text(m._vk_frame_digest()), committedLines(results, 25, 0, 500).at(-1));
     // The speed bar's range: positions outside 1..100 act as its ends.
     const stateAt = (speed) => {
-        m._vk_start();
-        m._vk_run(100, speed);
+        core.setSpeed(speed);
+        core.press("Button1");
+        m._vk_run(100);
         return text(m._vk_state_line());
     };
     assert.equal(stateAt(0), stateAt(1));
@@ -190,9 +204,9 @@ test("Start during a run begins afresh; a second vk_init changes nothing", async
     assert.notEqual(stateAt(1), stateAt(100));
 });
 
-test("the layout and font tables hold the desktop window's components", async () => {
-    const { m, text } = await loadCore();
-    const components = JSON.parse(text(m._vk_layout_json()));
+test("the description holds the desktop window's components, fonts and order", async () => {
+    const { m, description } = await loadCore();
+    const components = description.components;
     assert.equal(components.length, 36);
     assert.equal(new Set(components.map((c) => c.name)).size, 36);
     const byName = Object.fromEntries(components.map((c) => [c.name, c]));
@@ -208,16 +222,27 @@ test("the layout and font tables hold the desktop window's components", async ()
         ["Edit1", "Edit", "Panel2", 32, 480, 73, 19, " Stunden: 23", "Window", true, false],
         ["Image5", "PictureBox", "Panel6", 0, 32, 986, 536, "", "None", true, false],
     ];
-    for (const [name, kind, parent, x, y, w, h, caption, font, shown, checked] of expected)
-        assert.deepEqual(byName[name], { name, kind, parent, x, y, w, h, text: caption, font, shown,
-                                         checked, sizedToText: kind === "Label" });
-    const fonts = JSON.parse(text(m._vk_fonts_json()));
-    assert.equal(fonts.face, "Liberation Sans");
-    for (const c of components)
-        assert.ok(c.font === "None" || fonts.fonts[c.font], `${c.name}'s font ${c.font}`);
-    assert.deepEqual(fonts.speed, { min: 1, max: 100, start: 25, step: 1 });
-    for (const name of fonts.tabOrder)
-        assert.ok(byName[name], `tab stop ${name}`);
+    const layoutOf = ({ name, kind, parent, x, y, w, h, text, font, shown, checked, sizedToText }) =>
+        ({ name, kind, parent, x, y, w, h, text, font, shown, checked, sizedToText });
+    for (const [name, kind, parent, x, y, w, h, text, font, shown, checked] of expected)
+        assert.deepEqual(layoutOf(byName[name]), { name, kind, parent, x, y, w, h, text, font, shown,
+                                                   checked, sizedToText: kind === "Label" });
+    // What the page builds the controls' names, groups and links from.
+    assert.equal(byName.Button3.accessibleName, "Pause");
+    assert.equal(byName.Label1.labels, "Edit2");
+    assert.deepEqual(["RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"].map(
+        (name) => byName[name].group), ["Bahnkurve", "Bahnkurve", "Bahnebene", "Bahnebene"]);
+    assert.deepEqual(components.filter((c) => c.readOnly).map((c) => c.name),
+                     ["Edit2", "Edit3", "Edit4"]);
+    assert.equal(description.title, "Velkara-Asteroid");
+    assert.equal(description.face, "Liberation Sans");
+    for (const c of components) {
+        assert.ok(c.font === "None" || description.fonts[c.font], `${c.name}'s font ${c.font}`);
+        assert.ok(c.ground === "" || description.colours[c.ground], `${c.name}'s ground`);
+    }
+    assert.deepEqual(description.speed, { min: 1, max: 100, start: 25, step: 1, thumb: 17 });
+    for (const name of [...description.tabOrder, ...description.readouts])
+        assert.ok(byName[name], `tab stop or readout ${name}`);
     // The info page is decoded (986 x 530, as the desktop's decoder gives it) and fits its box.
     const [width, height] = [m._vk_info_page_width(), m._vk_info_page_height()];
     assert.deepEqual([width, height], [986, 530]);

@@ -14,9 +14,25 @@ async function loadCore() {
     const m = await create({ wasmBinary });
     m._vk_init();
     const text = (pointer) => m.UTF8ToString(pointer);
+    const description = JSON.parse(text(m._vk_description_json()));
+    const index = (name) => description.components.findIndex((c) => c.name === name);
+    const set = (name, checked) => m._vk_set_checked(index(name), checked ? 1 : 0);
     return {
         m,
         text,
+        description,
+        // Input as the page forwards it: a button pressed, an option or check box set, the speed.
+        press: (name) => m._vk_press(index(name)),
+        set,
+        setSpeed: (position) => m._vk_set_speed(position),
+        // The view options: "gekippt" or "nicht gekippt", "ja" or "nein", the two moon check boxes.
+        setView(tilted, curves, pre, post) {
+            set(tilted ? "RadioButton4" : "RadioButton3", 1);
+            set(curves ? "RadioButton1" : "RadioButton2", 1);
+            set("CheckBox1", pre);
+            set("CheckBox2", post);
+        },
+        running: () => (m._vk_run_flags() & 1) === 1,
         readouts: () => [0, 1, 2, 3].map((i) => text(m._vk_readout(i))),
         frame: () => m.HEAPU8.slice(m._vk_frame_rgba(), m._vk_frame_rgba() + 640 * 640 * 4),
         // The digest tool's output for a run of `steps` steps, run in slices of `slice` steps.

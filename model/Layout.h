@@ -1,8 +1,9 @@
 #pragma once
 // The window's description as data: its 36 components with their kinds, parents, places, captions
 // and fonts, in the order in which each parent holds them (later siblings lie above earlier ones).
-// The window builds itself from this table, and every test that needs a control's place or caption
-// reads it here. Plain C++, so that the real-window test tools read the same table as the program.
+// Both front ends (the Qt window and the web page) build themselves from this table, and every test
+// that needs a control's place or caption reads it here. Plain C++ without the simulation, so that
+// the real-window test tools read the same table as the program.
 
 #include <array>
 #include <optional>

@@ -1,0 +1,162 @@
+#include "PlainWindow.h"
+
+#include "Backgrounds.h"
+#include "Frame.h"
+
+#include <algorithm>
+
+namespace {
+
+std::size_t indexOf(std::string_view component) {
+    return static_cast<std::size_t>(findComponent(component) - Components.data());
+}
+
+} // namespace
+
+PlainWindow::PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
+                         const RgbImage& curvesTilted)
+    : pictures_{&curvesFaceOn, &discOnly, &curvesTilted} {
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        controls_[i].shown = Components[i].shownAtStart;
+        controls_[i].checked = Components[i].checkedAtStart;
+    }
+    for (std::size_t i = 0; i < readouts_.size(); ++i)
+        readouts_[i] = findComponent(ReadoutFields[i])->text;
+}
+
+PlainWindow::ControlState& PlainWindow::controlOf(std::string_view component) {
+    return controls_[indexOf(component)];
+}
+
+bool PlainWindow::checked(std::string_view component) const {
+    return controls_[indexOf(component)].checked;
+}
+
+void PlainWindow::press(std::string_view component, RunState& run) {
+    const Component* pressed = findComponent(component);
+    if (pressed == nullptr || pressed->kind != ComponentKind::Button)
+        return;
+    const ControlState& state = controlOf(component);
+    if (!state.shown || !state.enabled)
+        return;
+    if (component == "Button1")
+        startRun(run, *this);
+    else if (component == "Button2")
+        closeRun(run, *this);
+    else if (component == "Button3")
+        pauseRun(run, *this);
+    else if (component == "Button4")
+        continueRun(run, *this);
+    else if (component == "Button5")
+        resetRun(run, *this);
+    else if (component == "Button6")
+        hideInfo(*this);
+    else if (component == "Button7")
+        showInfo(*this);
+}
+
+void PlainWindow::setChecked(std::string_view component, bool checked, RunState& run) {
+    const Component* option = findComponent(component);
+    if (option == nullptr || closed_)
+        return;
+    ControlState& state = controlOf(component);
+    if (state.checked == checked)
+        return;
+    if (option->kind == ComponentKind::CheckBox) {
+        state.checked = checked;
+        ++controlsSerial_;
+    } else if (option->kind == ComponentKind::RadioButton && checked) {
+        const std::string_view group = describe(component).group;
+        for (std::size_t i = 0; i < Components.size(); ++i)
+            if (Components[i].kind == ComponentKind::RadioButton &&
+                describe(Components[i].name).group == group)
+                controls_[i].checked = false;
+        state.checked = true;
+        ++controlsSerial_;
+        selectBackground(run, *this); // the option's handler
+    }
+}
+
+void PlainWindow::setSpeed(int position) {
+    speed_ = std::clamp(position, SlowestSpeed, FastestSpeed);
+}
+
+int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
+    int done = 0;
+    while (done < maxSteps && stepping(run)) {
+        pass.step(run, speed_, *this);
+        ++done;
+        if (run.stepCount % StepsPerFrame == 0)
+            break;
+    }
+    return done;
+}
+
+ViewOptions PlainWindow::options() const {
+    return {checked("RadioButton1"), checked("RadioButton4"), checked("CheckBox1"),
+            checked("CheckBox2")};
+}
+
+const RgbImage& PlainWindow::pictureOf(BackgroundKind kind) const {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return *pictures_[0];
+    case BackgroundKind::DiscOnly:
+        return *pictures_[1];
+    case BackgroundKind::CurvesTilted:
+        return *pictures_[2];
+    }
+    return *pictures_[0];
+}
+
+void PlainWindow::setReadout(std::size_t i, std::string_view text) {
+    if (readouts_[i] == text)
+        return;
+    readouts_[i] = text;
+    ++readoutsSerial_;
+}
+
+void PlainWindow::showDate(const DateTexts& date) {
+    setReadout(0, date.day);
+    setReadout(1, date.month);
+    setReadout(2, date.year);
+}
+
+void PlainWindow::showHour(std::string_view text) {
+    setReadout(3, text);
+}
+
+void PlainWindow::swapShown(std::string_view hidden, std::string_view shown) {
+    setShown(hidden, false);
+    setShown(shown, true);
+}
+
+void PlainWindow::setShown(std::string_view component, bool shown) {
+    ControlState& state = controlOf(component);
+    if (state.shown == shown)
+        return;
+    state.shown = shown;
+    ++controlsSerial_;
+}
+
+void PlainWindow::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    for (ControlState& state : controls_)
+        state.enabled = false;
+    ++controlsSerial_;
+}
+
+PlainProgram::PlainProgram()
+    : curvesFaceOn(makeBackground(BackgroundKind::CurvesFaceOn)),
+      discOnly(makeBackground(BackgroundKind::DiscOnly)),
+      curvesTilted(makeBackground(BackgroundKind::CurvesTilted)),
+      window(curvesFaceOn, discOnly, curvesTilted) {
+    RunState state = run();
+    createRun(state, window, SceneSize);
+}
+
+PlainProgram::~PlainProgram() {
+    Background = nullptr;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// One run of the simulation, as the desktop's run loop, the web core and the digest tool all take
+// it: the pass of one step, what each command does to the run's state and which controls it then
+// shows or hides, and the background the options select. The state is handed in: the desktop keeps
+// it in its window unit's globals, the web core and the digest tool in a RunStorage of their own.
+// Nothing here holds state between calls beyond what it is handed.
+
+#include "Backgrounds.h"
+#include "Description.h"
+#include "MissionClock.h"
+#include "OrbitModel.h"
+#include "RgbImage.h"
+#include "RunStep.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The run's state, referred to where its owner keeps it.
+struct RunState {
+    bool& stopped;               // the run ends at its next check
+    bool& paused;                // the run holds after the current step
+    std::int64_t& stepCount;     // steps since the last Start
+    OrbitState& preImpactOrbit;  // drawn blue
+    OrbitState& postImpactOrbit; // drawn red
+    Extended& simTime;           // simulated time since the impact instant [s]
+    Extended& timeStep;          // simulated seconds per step [s]
+    std::int32_t& tilt;          // view tilt [degrees]
+};
+
+// The run's state held in one place, for an owner without globals of its own. As the window is
+// created: neither stopped nor paused.
+struct RunStorage {
+    bool stopped = false;
+    bool paused = false;
+    std::int64_t stepCount = 0;
+    OrbitState preImpactOrbit{};
+    OrbitState postImpactOrbit{};
+    Extended simTime = 0.0L;
+    Extended timeStep = 0.0L;
+    std::int32_t tilt = 0;
+
+    RunState state() {
+        return {stopped,         paused,  stepCount, preImpactOrbit,
+                postImpactOrbit, simTime, timeStep,  tilt};
+    }
+};
+
+// What the run needs of the window it runs in: the options its controls hold, the background
+// pictures, the readouts and the controls the commands show or hide. Each front end implements it
+// over its own controls.
+class RunWindow {
+public:
+    // The two option groups and the moon check boxes as they stand.
+    virtual ViewOptions options() const = 0;
+    // The picture the window holds for a background (Image1, Image2, Image4).
+    virtual const RgbImage& pictureOf(BackgroundKind kind) const = 0;
+    // Writes the three date fields; the hour field.
+    virtual void showDate(const DateTexts& date) = 0;
+    virtual void showHour(std::string_view text) = 0;
+    // "Pause" and "Weiter" take turns at one place: `hidden` is hidden and `shown` shown.
+    virtual void swapShown(std::string_view hidden, std::string_view shown) = 0;
+    // Shows or hides a component (the info panel).
+    virtual void setShown(std::string_view component, bool shown) = 0;
+    // Closes the window ("Ende").
+    virtual void close() = 0;
+    // Where the run's record goes while a scripted run is replayed (see RunPass), else nullptr.
+    virtual std::string* trace() const { return nullptr; }
+
+protected:
+    RunWindow() = default;
+    RunWindow(const RunWindow&) = default;
+    RunWindow& operator=(const RunWindow&) = default;
+    ~RunWindow() = default;
+};
+
+// True while the run loop takes steps: a run is going (not stopped) and is not held by Pause.
+inline bool stepping(const RunState& run) {
+    return !run.stopped && !run.paused;
+}
+
+// One pass of the run loop after another, as the loop takes them: a RunPass lives as long as the
+// loop (the readout clock and the stepper carry what the next pass needs).
+class RunPass {
+public:
+    // One step, the loop's pass up to its event handling:
+    //   1. StepCount + 1 (a StepCount of 0 is a fresh run: the readouts are formed afresh);
+    //   2. TimeStep from the speed bar's position (1..100);
+    //   3. the readouts of the time at the start of the step, written where they turned;
+    //   4-5. both orbits stepped, and projected when the step composes;
+    //   6. every StepsPerFrame steps a composition with the moons the check boxes ask for;
+    //   7. SimTime advanced by TimeStep.
+    // With a trace, a readout turn is recorded as "R <step> <day>.<month>.<year><hour text>" and a
+    // composition as frameLine gives it.
+    ReadoutTurn step(RunState& run, int speedPosition, RunWindow& window);
+
+    // The readouts at the time the last step started.
+    const ReadoutClock& readouts() const { return readouts_; }
+    // Where the markers of the last composition stand.
+    const StepMarkers& composed() const { return composed_; }
+
+private:
+    ReadoutClock readouts_;
+    OrbitPairStepper orbits_;
+    StepMarkers composed_{};
+};
+
+// --- The commands, in the order of their steps ---
+
+// SelectBackground: the picture and view tilt the option groups select become Background and
+// Tilt; the frame becomes the bare background and is presented.
+void selectBackground(RunState& run, const RunWindow& window);
+// The window's creation: Background the face-on picture ("ja", "nicht gekippt"), Frame made from
+// it at `size` [pixel], neither stopped nor paused. Nothing is presented.
+void createRun(RunState& run, const RunWindow& window, int size);
+// "Start", up to the run loop, which the caller then runs: the date at the impact, "Pause" shown,
+// StepCount 0, the orbits set up afresh, the background selected.
+void startRun(RunState& run, RunWindow& window);
+// "Pause": "Weiter" shown in its place; the run holds.
+void pauseRun(RunState& run, RunWindow& window);
+// "Weiter": "Pause" shown in its place; the run goes on.
+void continueRun(RunState& run, RunWindow& window);
+// "Reset": the run stops; readouts at the impact, "Pause" shown, the orbits set up, the background
+// selected and a composition with both markers at the impact point, whatever the check boxes say.
+void resetRun(RunState& run, RunWindow& window);
+// The End command, however it comes (Ende, the window closed): the run stops and holds no more.
+void endRun(RunState& run);
+// "Ende": the End command, then the window closes.
+void closeRun(RunState& run, RunWindow& window);
+// "Info" and "Simulation": the info panel shown or hidden. Neither touches the run.
+void showInfo(RunWindow& window);
+void hideInfo(RunWindow& window);
+
+// --- Lines of a run's record, as the digest tool prints them ---
+
+// "F <step> <fnv-1a 64 of Frame's pixels, 16 hex digits> <pre x,y> <post x,y>\n".
+std::string frameLine(std::int64_t step, ScreenPoint pre, ScreenPoint post);
+// "S <SimTime> <pre-impact phi> <post-impact phi>\n", each to 25 significant digits.
+std::string stateLine(const RunState& run);

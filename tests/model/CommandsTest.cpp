@@ -1,0 +1,139 @@
+// What the window's commands do to the run and to the controls, on a window of plain controls: the
+// rules both front ends take from the model (which button is shown, when the run steps, what the
+// option groups and the closed window accept).
+
+#include "Frame.h"
+#include "PlainWindow.h"
+#include "Run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The program just started: its window created and its first Reset done.
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest() { resetRun(state, program.window); }
+
+    bool shown(std::string_view name) const { return program.window.control(indexOf(name)).shown; }
+    bool checked(std::string_view name) const {
+        return program.window.control(indexOf(name)).checked;
+    }
+    static std::size_t indexOf(std::string_view name) {
+        return static_cast<std::size_t>(findComponent(name) - Components.data());
+    }
+    void press(std::string_view name) { program.window.press(name, state); }
+    int run(int steps) { return program.window.run(state, program.pass, steps); }
+
+    PlainProgram program;
+    RunState state = program.run();
+};
+
+// One row per command sequence from the started program: the flags and buttons it leaves.
+struct CommandCase {
+    const char* name;
+    std::vector<std::string_view> presses;
+    bool stopped;
+    bool paused;
+    bool pauseShown; // "Pause" (Button3) shown, else "Weiter" (Button4)
+};
+
+class CommandTable : public CommandsTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandTable, LeavesTheRunAndTheButtons) {
+    for (const std::string_view button : GetParam().presses)
+        press(button);
+    EXPECT_EQ(state.stopped, GetParam().stopped);
+    EXPECT_EQ(state.paused, GetParam().paused);
+    EXPECT_EQ(shown("Button3"), GetParam().pauseShown);
+    EXPECT_NE(shown("Button4"), GetParam().pauseShown) << "exactly one of Pause and Weiter";
+    EXPECT_EQ(stepping(state), !GetParam().stopped && !GetParam().paused);
+}
+
+// Expected values: the commands' steps (Run.h), "Button1" Start, "Button3" Pause, "Button4"
+// Weiter, "Button5" Reset, "Button2" Ende.
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTable,
+    ::testing::Values(
+        // name               presses                                   stopped paused pause
+        CommandCase{"startUp", {}, true, false, true},
+        CommandCase{"start", {"Button1"}, false, false, true},
+        CommandCase{"pause", {"Button1", "Button3"}, false, true, false},
+        CommandCase{"continue", {"Button1", "Button3", "Button4"}, false, false, true},
+        CommandCase{"startWhilePaused", {"Button1", "Button3", "Button1"}, false, false, true},
+        CommandCase{"resetWhilePaused", {"Button1", "Button3", "Button5"}, true, false, true},
+        CommandCase{"pauseWhileIdle", {"Button3"}, true, true, false},
+        CommandCase{"startAfterPauseWhileIdle", {"Button3", "Button1"}, false, false, true},
+        CommandCase{"weiterHiddenDoesNothing", {"Button1", "Button4"}, false, false, true},
+        CommandCase{"endWhilePaused", {"Button1", "Button3", "Button2"}, true, false, false}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// Start while a run is paused starts afresh and the new run steps; a run stops after Reset.
+TEST_F(CommandsTest, StartWhilePausedRunsAfresh) {
+    press("Button1");
+    EXPECT_EQ(run(700), 500) << "a slice ends at the composition";
+    press("Button3");
+    EXPECT_EQ(run(100), 0) << "no step while paused";
+    press("Button1");
+    EXPECT_EQ(state.stepCount, 0);
+    EXPECT_EQ(run(100), 100);
+    press("Button5");
+    EXPECT_EQ(run(100), 0) << "no step after Reset";
+}
+
+// An option button clears the other of its group only, selects the background and takes its tilt;
+// an option button is not cleared by itself, a check box is.
+TEST_F(CommandsTest, OptionGroupsAndCheckBoxes) {
+    program.window.setChecked("RadioButton4", true, state);
+    EXPECT_TRUE(checked("RadioButton4"));
+    EXPECT_FALSE(checked("RadioButton3"));
+    EXPECT_TRUE(checked("RadioButton1")) << "the other group keeps its choice";
+    EXPECT_EQ(state.tilt, chooseBackground(true, true).tilt);
+    EXPECT_EQ(Background, &program.curvesTilted);
+    program.window.setChecked("RadioButton4", false, state);
+    EXPECT_TRUE(checked("RadioButton4"));
+    program.window.setChecked("CheckBox2", false, state);
+    EXPECT_FALSE(program.window.options().postImpactShown);
+    EXPECT_TRUE(program.window.options().preImpactShown);
+}
+
+// The speed bar stays within its range.
+TEST_F(CommandsTest, SpeedStaysWithinTheBar) {
+    for (const auto& [position, expected] : {std::pair{0, SlowestSpeed}, std::pair{1, 1},
+                                             std::pair{37, 37}, std::pair{1000, FastestSpeed}}) {
+        program.window.setSpeed(position);
+        EXPECT_EQ(program.window.speed(), expected) << "position " << position;
+    }
+}
+
+// Once closed, the window disables every control and takes no more input.
+TEST_F(CommandsTest, ClosedWindowTakesNoInput) {
+    press("Button1");
+    press("Button2");
+    EXPECT_TRUE(program.window.closed());
+    for (std::size_t i = 0; i < Components.size(); ++i)
+        EXPECT_FALSE(program.window.control(i).enabled) << Components[i].name;
+    press("Button1");
+    EXPECT_TRUE(state.stopped) << "Start after the end";
+    program.window.setChecked("RadioButton2", true, state);
+    EXPECT_FALSE(checked("RadioButton2"));
+}
+
+// A fresh run's first step writes every readout, from the impact instant on.
+TEST_F(CommandsTest, FirstStepOfARunWritesEveryReadout) {
+    press("Button1");
+    run(2);
+    press("Button1"); // afresh, inside the first
+    const ReadoutTurn turn = program.pass.step(state, SpeedAtStart, program.window);
+    EXPECT_TRUE(turn.date && turn.hour);
+    EXPECT_EQ(program.window.readout(3), " Stunden:  23");
+    EXPECT_EQ(program.window.readout(0), "26");
+}
+
+} // namespace
