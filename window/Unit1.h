@@ -1,6 +1,8 @@
 #pragma once
 // The program's one window, its controls and handlers, and the run loop that the "Start" button
-// drives.
+// drives: the Qt front end of the model (model/). The window is built from the model's description;
+// the handlers call the model's commands (Run.h), and the run loop takes the model's pass and
+// handles the window's events after each.
 //
 // Every command runs on the window's one thread. A run is a loop inside the handler of "Start" that
 // lets the window handle all pending events after each step; the other commands run inside that
