@@ -319,9 +319,13 @@
 
   // --- The speed bar ---
 
-  // A click on the track beside the thumb moves the speed by one unit towards the click, as the
-  // desktop's bar does, instead of jumping there; the thumb itself is dragged as usual.
-  const ThumbWidth = 17;
+  // A click on the track beside the thumb, or on an arrow button, moves the speed by one unit
+  // towards the click, as the desktop's bar does, instead of jumping there; the thumb itself is
+  // dragged as usual. The arrow buttons' and the thumb's widths are the style sheet's.
+  function speedBarPart(name) {
+    return parseFloat(getComputedStyle(el.ScrollBar1).getPropertyValue(name)) || 0;
+  }
+
   // True (and the speed stepped) when `clientX` lies on the track beside the thumb.
   function stepTowards(clientX) {
     const bar = el.ScrollBar1;
@@ -330,8 +334,11 @@
     const x = (clientX - box.left) / scale;
     const min = Number(bar.min);
     const max = Number(bar.max);
-    const thumbLeft = ((speed() - min) / (max - min)) * (bar.offsetWidth - ThumbWidth);
-    if (x >= thumbLeft && x < thumbLeft + ThumbWidth) return false;
+    const arrow = speedBarPart('--speed-arrow');
+    const thumb = speedBarPart('--speed-thumb');
+    const travel = bar.offsetWidth - 2 * arrow - thumb;
+    const thumbLeft = arrow + ((speed() - min) / (max - min)) * travel;
+    if (x >= thumbLeft && x < thumbLeft + thumb) return false;
     const next = Math.min(max, Math.max(min, speed() + (x < thumbLeft ? -1 : 1)));
     if (next !== speed()) {
       bar.value = String(next);
@@ -471,32 +478,16 @@
     node.setAttribute('aria-describedby', holder.id);
   }
 
-  // Where a component lies in its parent: the table's place, except that the view keeps 640 x 640
-  // device pixels (so frames are shown pixel for pixel at any device pixel ratio) and the side
-  // panel follows it at its usual gap. [CSS pixel]
-  function viewSpan(ratio) {
-    return ratio > 0 ? style.viewSize / ratio : style.viewSize;
-  }
-
-  function place(c, node, ratio) {
-    let left = c.x;
-    let top = c.y;
-    let width = c.w;
-    let height = c.h;
-    if (c.name === 'Panel1' || c.parent === 'Panel1') {
-      width = viewSpan(ratio);
-      height = viewSpan(ratio);
-    }
-    if (c.name === 'Panel2') {
-      const view = layout.find((v) => v.name === 'Panel1');
-      left = view.x + Math.ceil(viewSpan(ratio) - 1e-6) + style.viewGap;
-    }
-    node.style.left = left + 'px';
-    node.style.top = top + 'px';
+  // Where a component lies in its parent: the table's place [CSS pixel], the view's 640 x 640
+  // included at every device pixel ratio (its canvas keeps the frame's 640 x 640 pixels, each
+  // drawn as a block of whole device pixels; style.css).
+  function place(c, node) {
+    node.style.left = c.x + 'px';
+    node.style.top = c.y + 'px';
     if (c.sizedToText) return;
     // Options keep their height and grow as wide as their caption needs (min-width: laid out).
-    if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = width + 'px';
-    node.style.height = height + 'px';
+    if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = c.w + 'px';
+    node.style.height = c.h + 'px';
   }
 
   function build() {
@@ -524,14 +515,13 @@
     window.addEventListener('resize', () => fit(nodes));
   }
 
-  // Places every component for the device pixel ratio and scales the whole window down to fit a
-  // smaller viewport (never up: at scale 1 the view is shown pixel for pixel).
-  let lastRatio = 0;
+  let placed = false;
+  // Places every component and scales the whole window down to fit a smaller viewport (never up:
+  // at scale 1 the window has its own size in CSS pixels).
   function fit(nodes) {
-    const ratio = window.devicePixelRatio || 1;
-    if (ratio !== lastRatio) {
-      lastRatio = ratio;
-      for (const c of layout) place(c, nodes.get(c.name), ratio);
+    if (!placed) {
+      placed = true;
+      for (const c of layout) place(c, nodes.get(c.name));
     }
     const width = style.contentWidth + 16;
     const height = style.contentHeight + 16;
@@ -650,7 +640,11 @@
     present();
     el.Button1.focus();
     document.getElementById('client').removeAttribute('aria-busy');
-    window.velkara = { runExactly, digestLines, state, layout: () => layout };
+    window.velkara = {
+      runExactly, digestLines, state, layout: () => layout,
+      // The longest slice counts from here on.
+      resetSliceTiming: () => { longestSliceMs = 0; },
+    };
     document.documentElement.dataset.ready = 'true';
   }
 
