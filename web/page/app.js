@@ -180,8 +180,8 @@
 
   // --- The run loop ---
 
-  // One slice: steps until SliceMs have passed (each call stops at a composition), then the last
-  // composition presented and the readouts written. Commands run between slices.
+  // One slice: steps until SliceMs have passed (each call stops at a composition). Commands run
+  // between slices. What the slices composed and counted is shown once per display frame.
   function slice() {
     sliceQueued = false;
     if (!canRun()) return;
@@ -197,12 +197,27 @@
       adaptCall(done, now - callBegin);
       if (now >= deadline) break;
     }
-    // The browser shows the canvas as it stands when the task ends: of the compositions of one
-    // slice only the last can ever be seen, so it alone is copied to the canvas.
-    presentIfNew();
-    if (stepped > 0) writeReadouts(true);
+    if (stepped > 0) showNextFrame();
     longestSliceMs = Math.max(longestSliceMs, performance.now() - begin);
     schedule();
+  }
+
+  // The browser shows the canvas and the fields as they stand at its next display frame: of the
+  // compositions made before it only the last can ever be seen, so the last alone is copied to the
+  // canvas, and the readouts written, just before that frame. Presenting at the end of every slice
+  // instead would make some engines (WebKit) render the page after each slice, and most of the
+  // run's time would go to rendering.
+  let showQueued = false;
+  function showNextFrame() {
+    if (showQueued) return;
+    showQueued = true;
+    requestAnimationFrame(show);
+  }
+
+  function show() {
+    showQueued = false;
+    presentIfNew();
+    writeReadouts(true);
   }
 
   // Keeps one call of vk_run near CallMs, from the time per step seen so far.
@@ -261,6 +276,8 @@
   function onPause() {
     swapInPlace(el.Button3, el.Button4);
     paused = true;
+    // Held, the run shows where it stopped at once, not at the next display frame.
+    show();
   }
 
   function onContinue() {

@@ -44,7 +44,8 @@ const Lacking = {
   firefox: {
     longTasks: 'Firefox has no long-task timing (PerformanceObserver type "longtask"); the ' +
       'page\'s own slice timing stands in',
-    bypassCSP: '',
+    driverRequests: 'WebDriver BiDi in Firefox reports no request for a file:// page; the page\'s ' +
+      'resource timing stands in',
   },
   webkit: {
     longTasks: 'WebKit has no long-task timing (PerformanceObserver type "longtask"); the page\'s ' +
@@ -83,6 +84,12 @@ function callScript(fn) {
   return typeof fn === 'function' ? fn.toString() : `() => (${fn})`;
 }
 
+// Every resource the page loaded, by its own resource timing, the page itself first. Runs in the
+// page.
+function resourceTiming() {
+  return [location.href].concat(performance.getEntriesByType('resource').map((entry) => entry.name));
+}
+
 // --- puppeteer-core: Chromium and Firefox ---
 
 async function launchPuppeteer(engine) {
@@ -117,14 +124,18 @@ async function launchPuppeteer(engine) {
       page.on('request', (request) => requests.push(request.url()));
       await page.setViewport({ ...viewport, deviceScaleFactor: ratio, hasTouch: touch && engine === 'chromium' });
       if (bypassCSP) await page.setBypassCSP(true);
+      // The page as the second in the tab's history, as a user reaches it: a tab that has shown
+      // nothing else is one the page may close by script ("Ende"), and the driver's page with it.
+      await page.goto('about:blank');
       await page.goto(url);
-      return wrapPuppeteer(page, context, problems, requests);
+      return wrapPuppeteer(page, context, problems, lacks('driverRequests', engine) ? null : requests);
     },
     close: () => browser.close(),
   };
 }
 
-const PuppeteerKeys = { Space: 'Space' };
+// Space by its key value: WebDriver BiDi knows no key named "Space".
+const PuppeteerKeys = { Space: ' ' };
 
 function wrapPuppeteer(page, context, problems, requests) {
   return {
@@ -155,7 +166,7 @@ function wrapPuppeteer(page, context, problems, requests) {
         : { captureBeyondViewport: false }));
     },
     problems: async () => [...problems],
-    requests: async () => [...requests],
+    requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
     close: () => context.close(),
   };
 }
@@ -355,11 +366,7 @@ function wrapSelenium(driver) {
       await listen();
       return driver.executeScript('return window.velkaraProblems.slice()');
     },
-    // Every resource the page loaded, by its own resource timing, the page itself first.
-    async requests() {
-      return driver.executeScript(`return [location.href].concat(
-        performance.getEntriesByType('resource').map((entry) => entry.name))`);
-    },
+    requests: () => driver.executeScript(`return (${resourceTiming})()`),
     async close() {
       await driver.get('about:blank');
     },

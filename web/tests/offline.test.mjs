@@ -98,7 +98,7 @@ describe('one file, offline', () => {
       assert.deepEqual(refused.seen, ['connect-src', 'img-src', 'script-src-elem']);
       // The refusals are the console errors here, and only they.
       const reported = await problems();
-      assert.ok(reported.every((p) => /Content Security Policy|ERR_|Failed to fetch|NetworkError/
+      assert.ok(reported.every((p) => /Content.Security.Policy|ERR_|Failed to fetch|NetworkError/
         .test(p)), reported.join('\n'));
     } finally {
       await close();

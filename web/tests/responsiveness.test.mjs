@@ -65,7 +65,13 @@ describe('responsiveness', () => {
       assert.ok(to.stepCount > from.stepCount + 10000, 'the run went on');
       assert.ok(to.frameSerial - from.frameSerial >= Math.floor(to.stepCount / 500) -
         Math.ceil(from.stepCount / 500), 'a composition every 500 steps');
-      assert.equal(to.presentedSerial, to.frameSerial, 'the last composition presented');
+      // The compositions are shown once per display frame; held, the run shows its last one.
+      const shown = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() =>
+        done(window.velkara.state().presentedSerial))));
+      assert.ok(shown > from.frameSerial, 'compositions shown while the run goes');
+      await page.click('#Button3');
+      const held = await page.state();
+      assert.equal(held.presentedSerial, held.frameSerial, 'the last composition presented');
       assert.deepEqual(tooLong, []);
     });
   });

@@ -273,16 +273,32 @@ export async function canvasPixels(page) {
 }
 
 // FNV-1a 64 of the view's canvas as the digest hashes a frame: per pixel the bytes of the word
-// 0xFFRRGGBB from the lowest up (blue, green, red, 255). 16 hex digits.
-export async function canvasDigest(page) {
-  const data = await canvasPixels(page);
-  let hash = 0xcbf29ce484222325n;
-  const prime = 0x100000001b3n;
-  const mask = 0xffffffffffffffffn;
-  for (let i = 0; i < data.length; i += 4) {
-    for (const byte of [data[i + 2], data[i + 1], data[i], 0xff]) {
-      hash = ((hash ^ BigInt(byte)) * prime) & mask;
+// 0xFFRRGGBB from the lowest up (blue, green, red, 255). Runs in the page; 16 hex digits.
+export function canvasDigest(page) {
+  return page.evaluate(() => {
+    // Read from a copy, so that the view's own canvas is never read back.
+    const view = document.getElementById('PaintBox1');
+    const copy = document.createElement('canvas');
+    copy.width = view.width;
+    copy.height = view.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(view, 0, 0);
+    const { data } = context.getImageData(0, 0, copy.width, copy.height);
+    // The 64-bit state as two 32-bit halves; times the prime 2^40 + 0x1b3, modulo 2^64.
+    let hi = 0xcbf29ce4;
+    let lo = 0x84222325;
+    const step = (byte) => {
+      lo = (lo ^ byte) >>> 0;
+      const low = lo * 0x1b3;
+      hi = (hi * 0x1b3 + lo * 0x100 + Math.floor(low / 0x100000000)) >>> 0;
+      lo = low >>> 0;
+    };
+    for (let i = 0; i < data.length; i += 4) {
+      step(data[i + 2]);
+      step(data[i + 1]);
+      step(data[i]);
+      step(0xff);
     }
-  }
-  return hash.toString(16).padStart(16, '0');
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+  });
 }
