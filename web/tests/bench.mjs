@@ -48,7 +48,7 @@ async function measure(engine) {
     await page.click('#Button6');
     await page.click('#Button1');
     await page.wait(300); // warm-up
-    await page.evaluate(() => window.velkara.resetSliceTiming());
+    await page.evaluate(() => window.velkara.resetSliceTiming?.());
     const loopRates = [];
     for (let i = 0; i < rounds; ++i) {
       loopRates.push(await page.evaluate(async () => {

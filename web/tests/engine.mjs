@@ -191,6 +191,10 @@ async function xDisplay() {
     server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
   });
   display = { name: `:${number}`, server };
+  // The display ends with the tests, whatever way they end, and keeps none of them waiting.
+  server.unref();
+  for (const stream of [server.stderr, server.stdio[3]]) stream.unref();
+  process.once('exit', () => server.kill());
   return display.name;
 }
 
@@ -240,8 +244,13 @@ async function webkitSession(ratio) {
     driver,
     async quit() {
       await driver.quit().catch(() => {});
-      driverProcess.kill();
-      rmSync(profile, { recursive: true, force: true });
+      if (driverProcess.exitCode === null) {
+        const ended = new Promise((done) => driverProcess.once('exit', done));
+        driverProcess.kill();
+        await ended;
+      }
+      // MiniBrowser's helper processes may still be writing their caches for a moment.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }
@@ -278,9 +287,12 @@ async function launchWebKit() {
       return wrapSelenium(driver);
     },
     async close() {
-      for (const session of sessions.values()) await session.quit();
-      sessions.clear();
-      stopDisplay();
+      try {
+        for (const session of sessions.values()) await session.quit();
+      } finally {
+        sessions.clear();
+        stopDisplay();
+      }
     },
   };
 }
