@@ -252,53 +252,49 @@ export function frameLineAt(digest, steps) {
   return digest.split('\n').find((line) => line.startsWith(`F ${steps} `));
 }
 
-// The view's canvas pixels as RGBA, read from a copy so that the view's own canvas is never
-// read back.
-export async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const view = document.getElementById('PaintBox1');
-    const copy = document.createElement('canvas');
-    copy.width = view.width;
-    copy.height = view.height;
-    const context = copy.getContext('2d', { willReadFrequently: true });
-    context.drawImage(view, 0, 0);
-    const { data } = context.getImageData(0, 0, copy.width, copy.height);
+// Reads the view's canvas in the page, from a copy so that the view's own canvas is never read
+// back: its pixels (RGBA, base64) or, `digest`, their FNV-1a 64 as the digest hashes a frame (per
+// pixel the bytes of the word 0xFFRRGGBB from the lowest up: blue, green, red, 255; 16 hex
+// digits).
+function readView(digest) {
+  const view = document.getElementById('PaintBox1');
+  const copy = document.createElement('canvas');
+  copy.width = view.width;
+  copy.height = view.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(view, 0, 0);
+  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  if (!digest) {
     let binary = '';
     for (let i = 0; i < data.length; i += 0x8000) {
       binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
     }
     return btoa(binary);
-  });
-  return Buffer.from(base64, 'base64');
+  }
+  // The 64-bit state as two 32-bit halves; times the prime 2^40 + 0x1b3, modulo 2^64.
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
+  const step = (byte) => {
+    lo = (lo ^ byte) >>> 0;
+    const low = lo * 0x1b3;
+    hi = (hi * 0x1b3 + lo * 0x100 + Math.floor(low / 0x100000000)) >>> 0;
+    lo = low >>> 0;
+  };
+  for (let i = 0; i < data.length; i += 4) {
+    step(data[i + 2]);
+    step(data[i + 1]);
+    step(data[i]);
+    step(0xff);
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
 }
 
-// FNV-1a 64 of the view's canvas as the digest hashes a frame: per pixel the bytes of the word
-// 0xFFRRGGBB from the lowest up (blue, green, red, 255). Runs in the page; 16 hex digits.
+// The view's canvas pixels as RGBA.
+export async function canvasPixels(page) {
+  return Buffer.from(await page.evaluate(readView, false), 'base64');
+}
+
+// FNV-1a 64 of the view's canvas as the digest hashes a frame.
 export function canvasDigest(page) {
-  return page.evaluate(() => {
-    // Read from a copy, so that the view's own canvas is never read back.
-    const view = document.getElementById('PaintBox1');
-    const copy = document.createElement('canvas');
-    copy.width = view.width;
-    copy.height = view.height;
-    const context = copy.getContext('2d', { willReadFrequently: true });
-    context.drawImage(view, 0, 0);
-    const { data } = context.getImageData(0, 0, copy.width, copy.height);
-    // The 64-bit state as two 32-bit halves; times the prime 2^40 + 0x1b3, modulo 2^64.
-    let hi = 0xcbf29ce4;
-    let lo = 0x84222325;
-    const step = (byte) => {
-      lo = (lo ^ byte) >>> 0;
-      const low = lo * 0x1b3;
-      hi = (hi * 0x1b3 + lo * 0x100 + Math.floor(low / 0x100000000)) >>> 0;
-      lo = low >>> 0;
-    };
-    for (let i = 0; i < data.length; i += 4) {
-      step(data[i + 2]);
-      step(data[i + 1]);
-      step(data[i]);
-      step(0xff);
-    }
-    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
-  });
+  return page.evaluate(readView, true);
 }
