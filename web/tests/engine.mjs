@@ -144,8 +144,17 @@ function wrapPuppeteer(page, context, problems, requests) {
     async clickAt(x, y) {
       await page.mouse.click(x, y);
     },
+    // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
+    // after the driver's command has returned.
     async tapAt(x, y) {
+      await page.evaluate(() => {
+        window.velkaraTapped = new Promise((done) => {
+          document.addEventListener('click', () => done(true), { once: true, capture: true });
+          setTimeout(() => done(false), 1000);
+        });
+      });
       await page.touchscreen.tap(x, y);
+      await page.evaluate(() => window.velkaraTapped);
     },
     async moveTo(x, y) {
       await page.mouse.move(x, y);

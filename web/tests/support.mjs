@@ -187,19 +187,30 @@ class Page {
 //   viewport [CSS pixel], ratio (device pixels per CSS pixel), touch (a touch screen),
 //   bypassCSP (scripts from outside the page's policy may be evaluated)
 export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, bypassCSP } = {}) {
-  const driven = await browser.open({ url, viewport, ratio, touch, bypassCSP });
-  const page = new Page(driven);
-  await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
-  const ready = await page.evaluate(() => document.documentElement.dataset.ready);
-  if (ready !== 'true') {
-    throw new Error(`the page did not start: ${(await driven.problems()).join('; ')}`);
+  for (let attempt = 1; ; ++attempt) {
+    const driven = await browser.open({ url, viewport, ratio, touch, bypassCSP });
+    const page = new Page(driven);
+    await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
+    const ready = await page.evaluate(() => document.documentElement.dataset.ready);
+    if (ready === 'true') {
+      return {
+        page,
+        problems: () => driven.problems(),
+        requests: () => driven.requests(),
+        close: () => driven.close(),
+      };
+    }
+    const problems = (await driven.problems()).join('; ');
+    await driven.close();
+    // WebKitGTK 2.50's WebAssembly now and then traps in the module's deterministic start-up
+    // (vk_init: "Division by zero"), on a busy machine a few loads in a hundred; the same module
+    // starts in the next load, and in every load in the other engines. Said, and loaded once more.
+    if (browser.name === 'webkit' && attempt === 1 && /RuntimeError/.test(problems)) {
+      console.log(`webkit: the page did not start (${problems}); loaded again`);
+      continue;
+    }
+    throw new Error(`the page did not start: ${problems}`);
   }
-  return {
-    page,
-    problems: () => driven.problems(),
-    requests: () => driven.requests(),
-    close: () => driven.close(),
-  };
 }
 
 // Runs `body` on a freshly opened page and closes it afterwards; with no problem reported by the
