@@ -46,16 +46,23 @@ inline constexpr NamedColour Colours[] = {
     {"field",        FieldGround},
     {"text",         TextBlack},         // the window font's colour, and the fields' text and border
     {"lightText",    TextWhite},         // the headings' and the options' text
-    {"bevelLight",   {255, 255, 255}},
-    {"bevelShadow",  {160, 160, 160}},
-    {"buttonFace",   {240, 240, 240}},
-    {"buttonEdge",   {173, 173, 173}},
-    {"buttonHover",  {229, 241, 251}},
-    {"buttonHoverEdge", {0, 120, 215}},
-    {"buttonDown",   {204, 228, 247}},
-    {"track",        {220, 220, 220}},
-    {"thumbEdge",    {122, 122, 122}},
-    {"focus",        {77, 163, 255}},
+    // the standard controls as the desktop draws them
+    {"bevelLight",     {255, 255, 255}},
+    {"bevelShadow",    {160, 160, 160}},
+    {"buttonFace",     {240, 240, 240}},
+    {"buttonEdge",     {92, 92, 92}},
+    {"buttonShade",    {200, 200, 200}},   // a button's lower edge, its upper one while pressed
+    {"buttonHover",    {248, 248, 248}},
+    {"buttonDown",     {220, 220, 220}},
+    {"focus",          {77, 163, 255}},
+    {"optionFace",     {255, 255, 255}},   // option buttons' and check boxes' ground
+    {"optionMark",     {32, 32, 32}},      // their dot, their tick
+    {"checkEdge",      {140, 140, 140}},
+    {"editFace",       {255, 255, 255}},
+    {"editEdge",       {0, 0, 0}},
+    {"speedTrack",     {227, 227, 227}},
+    {"speedArrowMark", {92, 92, 92}},
+    {"speedThumbEdge", {92, 92, 92}},
 };
 // clang-format on
 
@@ -94,6 +101,9 @@ inline constexpr std::string_view ReadoutFields[] = {"Edit2", "Edit3", "Edit4", 
 // The width of the speed bar's thumb [pixel], where a front end draws the bar itself: a click on
 // the track beside it moves the speed by one step, on it starts a drag.
 inline constexpr int SpeedThumbWidth = 17;
+// The width of each of the speed bar's arrow buttons at its ends [pixel], where a front end draws
+// the bar itself: a click on one moves the speed by one step.
+inline constexpr int SpeedArrowWidth = 16;
 
 // The view options as the window's controls hold them: the two option groups ("ja"/"nein" under
 // "Bahnkurve", "nicht gekippt"/"gekippt" under "Bahnebene") and the two moon check boxes.

@@ -15,7 +15,9 @@ std::optional<LayoutRect> clientRect(std::string_view name, double ratio) {
     if (component == nullptr)
         return std::nullopt;
     LayoutRect rect = component->geometry;
-    const int viewSpan = layoutSpan(ViewSize, ratio);
+    // The view keeps its 640 x 640 layout units at every ratio, as every component keeps its own;
+    // each frame pixel is then a block of whole device pixels (paintViewArea).
+    const int viewSpan = ViewSize;
     if (name == "Panel1" || component->parent == "Panel1") {
         rect.width = viewSpan;
         rect.height = viewSpan;

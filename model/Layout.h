@@ -118,7 +118,8 @@ inline constexpr std::string_view TabOrder[] = {
     "RadioButton2", "Edit2",     "Edit3",     "Edit4",   "ScrollBar1", "RadioButton3",
     "RadioButton4", "CheckBox1", "CheckBox2", "Edit1",   "Button7",    "Button6"};
 
-// The view's size on every display [device pixel]: frames are shown pixel for pixel.
+// The view's size on every display [layout unit], the frame's [pixel]: at a device pixel ratio
+// above 1 each frame pixel is a block of whole device pixels.
 inline constexpr int ViewSize = 640;
 // Between the view and the side panel [pixel].
 inline constexpr int ViewGap = 8;
@@ -132,7 +133,6 @@ inline constexpr int ContentHeight = 657;
 int layoutSpan(int devicePixels, double ratio);
 
 // Where the named component lies in the window's client area, in layout units, at a device pixel
-// ratio of `ratio`: the table's geometry, except that the view and its pictures keep 640 x 640
-// device pixels (layoutSpan) and the side panel follows the view at its usual gap. Empty for an
-// unknown name.
+// ratio of `ratio`: the table's geometry at every ratio, the view's 640 x 640 included, and the
+// side panel at its usual gap after the view. Empty for an unknown name.
 std::optional<LayoutRect> clientRect(std::string_view name, double ratio = 1.0);

@@ -82,13 +82,8 @@ QImage wrapPixels(const RgbImage& image) {
                   QImage::Format_RGB32);
 }
 
-void drawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio) {
-    // A target rectangle of image size / ratio layout units undoes the painter's scaling. Tagging
-    // the image with the ratio instead would do the same, but would first copy the pixels, which
-    // the wrapper only borrows read-only. At a ratio of 2 Qt copies the pixels straight across.
-    const QRectF source(0, 0, image.width, image.height);
-    const QRectF target(0, 0, image.width / ratio, image.height / ratio);
-    painter.drawImage(target, wrapPixels(image), source);
+void drawInLayoutUnits(QPainter& painter, const RgbImage& image, const QRect& area) {
+    painter.drawImage(area.topLeft(), wrapPixels(image), area);
 }
 
 // --- Panel ---
@@ -118,36 +113,25 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 // --- PictureBox ---
 
-PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture, PixelMapping mapping)
-    : QWidget(parent), picture_(std::move(picture)), mapping_(mapping) {}
+PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture)
+    : QWidget(parent), picture_(std::move(picture)) {}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     const RgbImage& shown = picture();
     if (shown.pixels.empty())
         return;
     QPainter painter(this);
-    if (mapping_ == PixelMapping::DevicePixels) {
-        drawPixelForPixel(painter, shown, devicePixelRatioF());
-        return;
-    }
-    // In layout units. Without the smooth-transform hint a scaled display repeats each pixel
-    // instead of blurring it.
-    const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), wrapPixels(shown), area);
+    drawInLayoutUnits(painter, shown, event->rect());
 }
 
 // --- PaintBox ---
 
-void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio) {
-    if (Frame.pixels.empty()) {
+void paintViewArea(QPainter& painter, const QRect& area, QSize size) {
+    // Where the area is larger than the frame (no frame yet), the view's colour.
+    if (QSize(Frame.width, Frame.height) != size)
         painter.fillRect(area, toQColor(ViewGround));
-        return;
-    }
-    // At a fractional ratio the area's whole layout units reach a fraction of a device pixel
-    // beyond the frame; that sliver shows the view's colour.
-    if (QSizeF(Frame.width / ratio, Frame.height / ratio) != QSizeF(size))
-        painter.fillRect(area, toQColor(ViewGround));
-    drawPixelForPixel(painter, Frame, ratio);
+    if (!Frame.pixels.empty())
+        drawInLayoutUnits(painter, Frame, area);
 }
 
 AreaWindow::AreaWindow(QWindow* parent, const PaintBox* box)
@@ -175,7 +159,7 @@ bool AreaWindow::present() {
     {
         QPainter painter(store_.paintDevice());
         painter.translate(-origin_);
-        paintViewArea(painter, all.translated(origin_), box_->size(), devicePixelRatio());
+        paintViewArea(painter, all.translated(origin_), box_->size());
     }
     store_.endPaint();
     store_.flush(all);
@@ -214,7 +198,7 @@ PaintBox::~PaintBox() {
 
 void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintViewArea(painter, event->rect(), size(), devicePixelRatioF());
+    paintViewArea(painter, event->rect(), size());
     // What the screen shows of the area is the own window, where it is shown: it is painted too.
     if (own_ && own_->isVisible())
         own_->present();

@@ -64,15 +64,10 @@ private:
     QPointer<QWidget> framed_;
 };
 
-// How a picture meets a display that is scaled (Qt's device pixel ratio above 1):
-//   Layout        the picture grows with the layout, one picture pixel per layout unit, each
-//                 pixel repeated (at a fractional ratio unevenly), never smoothed.
-//   DevicePixels  the picture is shown pixel for pixel, one picture pixel per device pixel, and
-//                 the widget's size in layout units follows from it (layoutSpan).
-enum class PixelMapping { Layout, DevicePixels };
-
-// A picture box: shows its picture at the picture's own size with the two top-left corners
-// together; where the box is larger than the picture, its parent shows through.
+// A picture box: shows its picture at the picture's own size in layout units with the two top-left
+// corners together; where the box is larger than the picture, its parent shows through. On a
+// display that Qt scales (a device pixel ratio above 1) each picture pixel is a block of whole
+// device pixels in its colour (at a fractional ratio 1 or 2 wide), never smoothed.
 class PictureBox : public QWidget {
     Q_OBJECT
 
@@ -80,8 +75,7 @@ public:
     // `picture`: shared with others, and another thread may still be making it: every use of the
     // picture (picture(), a paint) waits for it first, so the box never shows or hands out
     // anything else. The pixels are held once, by the shared state, however many boxes show them.
-    PictureBox(QWidget* parent, std::shared_future<RgbImage> picture,
-               PixelMapping mapping = PixelMapping::Layout);
+    PictureBox(QWidget* parent, std::shared_future<RgbImage> picture);
 
     const RgbImage& picture() const { return picture_.get(); }
 
@@ -90,7 +84,6 @@ protected:
 
 private:
     std::shared_future<RgbImage> picture_;
-    PixelMapping mapping_;
 };
 
 class PaintBox;
@@ -130,19 +123,19 @@ private:
 
 // The drawing area of the view. Every paint, whether asked for by the program (present) or by the
 // window system (uncovered, restored, the info panel hidden), copies the off-screen Frame onto it
-// unscaled at (0, 0), one frame pixel to one device pixel, through the one routine paintViewArea:
-// Frame is the only copy of what the area shows.
+// at (0, 0), one frame pixel to one layout unit (a block of whole device pixels on a scaled
+// display), through the one routine paintViewArea: Frame is the only copy of what the area shows.
 //
 // Frame reaches the screen one of two ways, and fitOwnWindow alone chooses between them. Where the
 // area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of the
 // top-level window with a backing store of just that rectangle, lies exactly over it and lets every
 // input through to the widgets. A present paints and flushes only that buffer, 640 x 640 device
-// pixels: through the widget it would go through the top-level window's backing store, which on
-// Wayland copies the whole window's buffer before every paint while the display server still holds
-// the previous one (a fifth of the run's speed there). A window stacks above every widget of its
-// parent, so where less of the area can be seen (partly covered) or nothing (the info panel over
-// it), the own window is hidden and the widget, stacked and clipped with its siblings, shows Frame
-// as any widget would.
+// pixels at a ratio of 1: through the widget it would go through the top-level window's backing
+// store, which on Wayland copies the whole window's buffer before every paint while the display
+// server still holds the previous one (a fifth of the run's speed there). A window stacks above
+// every widget of its parent, so where less of the area can be seen (partly covered) or nothing
+// (the info panel over it), the own window is hidden and the widget, stacked and clipped with its
+// siblings, shows Frame as any widget would.
 //
 // The choice is made anew at every present, whenever the area itself moves, changes size, is shown
 // or hidden, and when the window changes what lies over the area or where the area lies in it
@@ -151,12 +144,11 @@ class PaintBox : public QWidget {
     Q_OBJECT
 
 public:
-    // `surface`: the drawing surface [device pixel], the same on every display.
+    // `surface`: the drawing surface [frame pixel], the same on every display.
     PaintBox(QWidget* parent, QSize surface);
     ~PaintBox() override;
 
-    // The size Frame is made with: the surface in device pixels, not the widget's size in layout
-    // units, which is smaller on a scaled display.
+    // The size Frame is made with: the surface, whatever the display's scale.
     QSize surfaceSize() const { return surface_; }
 
     // Shows Frame now, synchronously, on the part of the area that can be seen. Where nothing of it
@@ -189,9 +181,8 @@ private:
 };
 
 // Paints the part `area` of a drawing area of `size` layout units from Frame, one frame pixel to
-// one device pixel at `ratio` device pixels per layout unit, with the area's origin at the
-// painter's origin.
-void paintViewArea(QPainter& painter, const QRect& area, QSize size, qreal ratio);
+// one layout unit, with the area's origin at the painter's origin.
+void paintViewArea(QPainter& painter, const QRect& area, QSize size);
 
 // A single-line edit field with a flat black border one pixel wide instead of the sunken frame,
 // white ground and black text.
@@ -208,6 +199,8 @@ protected:
 // Wraps a picture's pixels for painting, without copying them. Valid while `image` is unchanged.
 QImage wrapPixels(const RgbImage& image);
 
-// Draws `image` with its top-left corner at the painter's origin, one image pixel to one device
-// pixel of a widget with `ratio` device pixels per layout unit.
-void drawPixelForPixel(QPainter& painter, const RgbImage& image, qreal ratio);
+// Draws the part `area` [layout unit] of `image`, whose top-left corner lies at the painter's
+// origin, one image pixel to one layout unit: on a scaled display each pixel a block of whole
+// device pixels in its colour (without the smooth-transform hint Qt repeats pixels instead of
+// blending them).
+void drawInLayoutUnits(QPainter& painter, const RgbImage& image, const QRect& area);

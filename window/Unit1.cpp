@@ -96,10 +96,9 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
 PictureBox* makePictureBox(QWidget* parent, std::string_view name, const WindowPictures& pictures) {
     if (name == InfoPageBoxName)
         return new PictureBox(parent, pictures.infoPage);
-    // The view's pictures, like its frames, are shown pixel for pixel (fitViewToDisplay).
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
-            return new PictureBox(parent, pictures.*picture, PixelMapping::DevicePixels);
+            return new PictureBox(parent, pictures.*picture);
     Q_UNREACHABLE(); // the layout table has no other picture box
 }
 
@@ -382,15 +381,13 @@ QWidget* TForm1::componentNamed(std::string_view name) const {
     return components_[static_cast<std::size_t>(component - Components.data())];
 }
 
-// Places every component where the layout table lays it out at the display's device pixel ratio
-// (clientRect). On a display that Qt scales (a ratio above 1: QT_SCALE_FACTOR, or the screen's own
-// scale rounded down to a whole number) the layout, its fonts and its controls grow with the scale,
-// but the view does not: it stays 640 x 640 device pixels, 320 x 320 layout units at a ratio of 2,
-// and shows Frame pixel for pixel. Growing with the layout, it would show each frame pixel as a
-// block of 2 x 2 screen pixels, no longer the frame as composed. The side panel keeps its gap to
-// the view, so nothing overlaps, and the info panel, which grows with the layout, still covers
-// both. Runs when the window is built, again when it is shown and whenever it moves to another
-// screen.
+// Places every component where the layout table lays it out (clientRect). On a display that Qt
+// scales (a ratio above 1: QT_SCALE_FACTOR, or the screen's own scale rounded down to a whole
+// number) the layout, its fonts and its controls grow with the scale, and so does the view: it
+// keeps its 640 x 640 layout units beside the side panel, each frame pixel a block of whole device
+// pixels (2 x 2 at a ratio of 2, 1 or 2 wide at 1.5) in its colour, never smoothed; the frame
+// itself stays the 640 x 640 composition. Runs when the window is built, again when it is shown
+// and whenever it moves to another screen.
 void TForm1::fitViewToDisplay() {
     const qreal ratio = devicePixelRatioF();
     for (std::size_t i = 0; i < Components.size(); ++i) {

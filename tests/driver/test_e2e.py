@@ -120,8 +120,17 @@ def expect_picture(app, component, expected, what, size=None):
 
 
 def expect_reset_frame(app, curves, tilted):
-    expect_picture(app, "Panel1", app.oracle.reset_frame(curves, tilted),
+    """The view shows the reset frame, each frame pixel a square of ratio x ratio screen
+    pixels."""
+    expect_picture(app, "Panel1", app.oracle.reset_frame(curves, tilted).scaled(app.ratio),
                    "the view shows the reset frame (curves %d, tilted %d)" % (curves, tilted))
+
+
+def view_frame(app, view):
+    """The frame a shot of the view shows: each frame pixel a square of ratio x ratio screen
+    pixels, or None where the shot is no such squares."""
+    frame = view.sampled(app.ratio)
+    return frame if frame.scaled(app.ratio) == view else None
 
 
 def expect_info_page(app):
@@ -140,7 +149,10 @@ def expect_run_frame(app, readouts):
         view = app.shot("Panel1")
         if view != last["view"]:
             last["view"] = view
-            last["verdict"] = app.oracle.run_frame_matches(view, readouts)
+            frame = view_frame(app, view)
+            last["verdict"] = (app.oracle.run_frame_matches(frame, readouts) if frame else
+                               (False, "the view's pixels are no squares of %d x %d" % (
+                                   app.ratio, app.ratio)))
         return last["verdict"][0]
 
     try:
@@ -265,10 +277,9 @@ def test_restored_size(session, program_path, oracle):
 
 @pytest.mark.screen("2560x1440x24")
 def test_high_dpi(session, program_path, oracle, out_dir):
-    """On a display Qt scales by 2 the layout and its controls are twice as large, but the view
-    stays 640 x 640 screen pixels with each frame pixel as one screen pixel; the info page grows
-    with the layout, each of its pixels a square of 2 x 2. On Wayland too: Qt scales its
-    surfaces itself there, and the view must still show the frame unscaled."""
+    """On a display Qt scales by 2 the layout and its controls are twice as large, and so is the
+    view: 640 x 640 layout units, each frame pixel a square of 2 x 2 screen pixels, as the info
+    page shows its pixels. On Wayland too: Qt scales its surfaces itself there."""
     app = launch(session, program_path, oracle, ratio=2, env={"QT_SCALE_FACTOR": "2"})
     expect_info_page(app)
     show_simulation(app)

@@ -1,8 +1,9 @@
 // The window on a display that Qt scales (QT_SCALE_FACTOR): the layout and its controls grow with
-// the scale, while the view stays 640 x 640 device pixels and shows each frame pixel as one pixel
-// of the screen; the info page grows with the layout, each pixel repeated, never smoothed; and no
-// component overlaps another except where they lie on each other by design. CTest runs this test
-// unscaled and at factors of 1.5 and 2; the expectations follow the factor it finds.
+// the scale, and the view with them: it keeps its 640 x 640 layout units and shows each frame pixel
+// as a block of whole device pixels in its colour (2 x 2 at a factor of 2, 1 or 2 wide at 1.5),
+// never smoothed, as the info page shows its pixels; and no component overlaps another except
+// where they lie on each other by design. CTest runs this test unscaled and at factors of 1.5 and
+// 2; the expectations follow the factor it finds.
 
 #include "Controls.h"
 #include "Frame.h"
@@ -44,11 +45,11 @@ private slots:
     void cleanup() { form.reset(); }
 
     void scaleAsRequested();
-    void viewInDevicePixels();
+    void viewInLayoutUnits();
     void placesFollowTheTable_data();
     void placesFollowTheTable();
-    void viewShowsFramePixelForPixel_data();
-    void viewShowsFramePixelForPixel();
+    void viewShowsFrameInBlocks_data();
+    void viewShowsFrameInBlocks();
     void infoPageRepeatsPixels();
     void nothingOverlaps_data();
     void nothingOverlaps();
@@ -64,19 +65,14 @@ void HighDpiTest::scaleAsRequested() {
     QCOMPARE(form->PaintBox1->devicePixelRatioF(), requestedScale());
 }
 
-void HighDpiTest::viewInDevicePixels() {
+// The view's place in the layout at every scale: 640 x 640 layout units, as laid out; the frame
+// stays the 640 x 640 composition.
+void HighDpiTest::viewInLayoutUnits() {
     form = makeWindow(true);
-    const qreal ratio = form->devicePixelRatioF();
     for (QWidget* part : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Image1),
                           static_cast<QWidget*>(form->Image2), static_cast<QWidget*>(form->Image4),
                           static_cast<QWidget*>(form->PaintBox1)}) {
-        // The fewest whole layout units that hold 640 device pixels: exactly 640 at a whole
-        // ratio, a fraction of a pixel more at a fractional one.
-        QCOMPARE(part->width(), part->height());
-        QVERIFY(part->width() * ratio >= ViewSize);
-        QVERIFY((part->width() - 1) * ratio < ViewSize);
-        if (ratio == std::floor(ratio))
-            QCOMPARE(part->size() * ratio, QSize(ViewSize, ViewSize));
+        QCOMPARE(part->size(), QSize(ViewSize, ViewSize));
     }
     QCOMPARE(form->PaintBox1->surfaceSize(), QSize(ViewSize, ViewSize));
     QCOMPARE(QSize(Frame.width, Frame.height), QSize(ViewSize, ViewSize));
@@ -88,8 +84,8 @@ void HighDpiTest::placesFollowTheTable_data() {
     addComponentRows();
 }
 
-// Every component lies where the layout table puts it at the display's ratio (clientRect): the
-// view in device pixels, everything else in layout units, growing with the scale.
+// Every component lies where the layout table puts it (clientRect), in layout units, the view
+// included, growing with the scale.
 void HighDpiTest::placesFollowTheTable() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
@@ -102,7 +98,7 @@ void HighDpiTest::placesFollowTheTable() {
         QCOMPARE(widget->size(), expected.size());
 }
 
-void HighDpiTest::viewShowsFramePixelForPixel_data() {
+void HighDpiTest::viewShowsFrameInBlocks_data() {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<bool>("run"); // compared during a run, at its first composition
     QTest::newRow("reset frame") << QStringList{} << false;
@@ -111,7 +107,8 @@ void HighDpiTest::viewShowsFramePixelForPixel_data() {
     QTest::newRow("during a run") << QStringList{} << true;
 }
 
-void HighDpiTest::viewShowsFramePixelForPixel() {
+// Each frame pixel a block of whole device pixels in its colour (viewShowsFrame).
+void HighDpiTest::viewShowsFrameInBlocks() {
     QFETCH(QStringList, clicks);
     QFETCH(bool, run);
     form = makeWindow(true);

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 int PresentCount = 0;
@@ -84,13 +86,11 @@ QImage frameImage() {
 }
 
 bool viewShowsFrame(const TForm1& form) {
-    const QRect seen = form.PaintBox1->visibleRegion().boundingRect(); // layout units
-    // The same in device pixels, where one frame pixel is one pixel of the backing store.
-    const qreal ratio = form.PaintBox1->devicePixelRatioF();
-    const QRect seenPixels =
-        QRect(seen.topLeft() * ratio, seen.size() * ratio) & QRect(0, 0, Frame.width, Frame.height);
-    if (seenPixels.width() < 400 || seenPixels.height() < 400)
+    const QRect seen = form.PaintBox1->visibleRegion().boundingRect() &
+                       QRect(0, 0, Frame.width, Frame.height); // layout units, frame pixels
+    if (seen.width() < 400 || seen.height() < 400)
         return false;
+    const qreal ratio = form.PaintBox1->devicePixelRatioF();
     const QPoint inWindow = form.PaintBox1->mapTo(&form, seen.topLeft());
     QScreen* screen = form.windowHandle()->screen();
     // Where the area has a window of its own, that window's backing store is what the screen shows
@@ -110,7 +110,40 @@ bool viewShowsFrame(const TForm1& form) {
     }
     shown = shown.convertToFormat(QImage::Format_RGB32);
     shown.setDevicePixelRatio(1);
-    return shown.copy(QRect(QPoint(0, 0), seenPixels.size())) == wrapPixels(Frame).copy(seenPixels);
+    const QSize device(qRound(seen.width() * ratio), qRound(seen.height() * ratio));
+    if (shown.width() < device.width() || shown.height() < device.height())
+        return false;
+    return showsInBlocks(shown.copy(QRect(QPoint(0, 0), device)), wrapPixels(Frame).copy(seen),
+                         ratio);
+}
+
+bool showsInBlocks(const QImage& shown, const QImage& picture, qreal ratio) {
+    if (shown.size() != QSize(qRound(picture.width() * ratio), qRound(picture.height() * ratio)))
+        return false;
+    const int whole = qRound(ratio);
+    if (qFuzzyCompare(ratio, qreal(whole)))
+        return shown ==
+               picture.scaled(picture.size() * whole, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                   .convertToFormat(shown.format());
+    // The picture lines device line d overlaps: those from d / ratio to (d + 1) / ratio.
+    const auto lines = [&](int d, int count) {
+        const int first = int(d / ratio);
+        return std::pair{first, std::min(count - 1, int(std::ceil((d + 1) / ratio)) - 1)};
+    };
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto [top, bottom] = lines(y, picture.height());
+        for (int x = 0; x < shown.width(); ++x) {
+            const auto [left, right] = lines(x, picture.width());
+            const QRgb colour = shown.pixel(x, y) & 0xFFFFFF;
+            bool found = false;
+            for (int py = top; py <= bottom && !found; ++py)
+                for (int px = left; px <= right && !found; ++px)
+                    found = (picture.pixel(px, py) & 0xFFFFFF) == colour;
+            if (!found)
+                return false;
+        }
+    }
+    return true;
 }
 
 std::vector<OffPixel> pixelsOffBackground() {

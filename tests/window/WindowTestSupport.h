@@ -42,11 +42,17 @@ void watchPresents(std::function<void()> atPresent);
 // Frame as an image (a copy).
 QImage frameImage();
 
-// Whether the window shows Frame on the drawing area, pixel for pixel (one frame pixel to one
-// device pixel, on a scaled display too), as far as the area can be seen (a small window scrolls
-// part of it away): the backing store of the window that shows the area, read back. False when
-// less than 400 x 400 frame pixels of it can be seen.
+// Whether the window shows Frame on the drawing area, one frame pixel to one layout unit (on a
+// scaled display a block of whole device pixels in the pixel's colour: showsInBlocks), as far as
+// the area can be seen (a small window scrolls part of it away): the backing store of the window
+// that shows the area, read back. False when less than 400 x 400 frame pixels of it can be seen.
 bool viewShowsFrame(const TForm1& form);
+
+// Whether `shown` (device pixels) shows `picture` at `ratio` device pixels per picture pixel, each
+// picture pixel a block of whole device pixels in its colour: at a whole ratio r exactly r x r; at
+// a fractional one each device pixel in the colour of one of the picture pixels it overlaps (where
+// a block of 1 and one of 2 meet is the painter's choice).
+bool showsInBlocks(const QImage& shown, const QImage& picture, qreal ratio);
 
 // The pixels in which Frame differs from the background it was composed on.
 struct OffPixel {

@@ -138,6 +138,7 @@ std::string descriptionJson() {
         speed.add("start", SpeedAtStart);
         speed.add("step", SpeedStep);
         speed.add("thumb", SpeedThumbWidth);
+        speed.add("arrow", SpeedArrowWidth);
     }
     appendNames(top.key("tabOrder"), TabOrder);
     appendNames(top.key("readouts"), ReadoutFields);

@@ -54,25 +54,21 @@ async function nodeRate() {
 }
 
 async function chromiumRate() {
-    const require = createRequire(path.join(root, "web/package.json"));
-    const { chromium } = require("playwright-core");
-    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true,
-                                            chromiumSandbox: false });
+    const { launchEngine } = await import(pathToFileURL(path.join(root, "web/tests/engine.mjs")).href);
+    const browser = await launchEngine("chromium");
     try {
         // The page's policy forbids compiling script from text; the measured loop is handed over as
-        // text, so this context lets it (the module itself runs as on the page).
-        const context = await browser.newContext({ bypassCSP: true });
-        const page = await context.newPage();
-        await page.goto(pathToFileURL(pagePath).href);
+        // text, so this page lets it (the module itself runs as on the page).
+        const page = await browser.open({ url: pathToFileURL(pagePath).href, bypassCSP: true });
         // A module instance of its own, from the factory and wasm the page carries, so that the
         // page's own run loop takes no part in the figure.
         return await page.evaluate(
-            async ([source, seconds]) => {
+            async (source, seconds) => {
                 const measure = new Function(`return ${source}`)();
                 const m = await createVelkaraCore({ wasmBinary: velkaraWasmBinary });
                 return measure(m, seconds);
             },
-            [measureRun.toString(), seconds]);
+            measureRun.toString(), seconds);
     } finally {
         await browser.close();
     }

@@ -139,8 +139,8 @@
 
   // --- The run's slices ---
 
-  // One slice: steps until SliceMs have passed (each call stops at a composition), then the last
-  // composition presented and the readouts written. Commands run between slices.
+  // One slice: steps until SliceMs have passed (each call stops at a composition). Commands run
+  // between slices. What the slices composed and counted is shown once per display frame.
   function slice() {
     sliceQueued = false;
     if (!canRun()) return;
@@ -156,12 +156,27 @@
       adaptCall(done, now - callBegin);
       if (now >= deadline) break;
     }
-    // The browser shows the canvas as it stands when the task ends: of the compositions of one
-    // slice only the last can ever be seen, so it alone is copied to the canvas.
-    presentIfNew();
-    if (stepped > 0) writeReadouts(true);
+    if (stepped > 0) showNextFrame();
     longestSliceMs = Math.max(longestSliceMs, performance.now() - begin);
     schedule();
+  }
+
+  // The browser shows the canvas and the fields as they stand at its next display frame: of the
+  // compositions made before it only the last can ever be seen, so the last alone is copied to the
+  // canvas, and the readouts written, just before that frame. Presenting at the end of every slice
+  // instead would make some engines (WebKit) render the page after each slice, and most of the
+  // run's time would go to rendering.
+  let showQueued = false;
+  function showNextFrame() {
+    if (showQueued) return;
+    showQueued = true;
+    requestAnimationFrame(show);
+  }
+
+  function show() {
+    showQueued = false;
+    presentIfNew();
+    writeReadouts(true);
   }
 
   // Keeps one call of vk_run near CallMs, from the time per step seen so far.
@@ -207,9 +222,10 @@
     if (window.opener || window.history.length <= 1) window.close();
   }
 
-  // A click on the track beside the thumb moves the speed by one step towards the click, as the
-  // desktop's bar does, instead of jumping there; the thumb itself is dragged as usual.
-  // True (and the speed stepped) when `clientX` lies on the track beside the thumb.
+  // A click on the track beside the thumb, or on an arrow button, moves the speed by one step
+  // towards the click, as the desktop's bar does, instead of jumping there; the thumb itself is
+  // dragged as usual. True (and the speed stepped) when `clientX` lies on the track beside the thumb
+  // or on an arrow button.
   function stepTowards(clientX) {
     const bar = el.ScrollBar1;
     const thumb = desc.speed.thumb;
@@ -219,7 +235,9 @@
     const min = Number(bar.min);
     const max = Number(bar.max);
     const speed = Number(bar.value);
-    const thumbLeft = ((speed - min) / (max - min)) * (bar.offsetWidth - thumb);
+    const arrow = desc.speed.arrow;
+    const travel = bar.offsetWidth - 2 * arrow - thumb;
+    const thumbLeft = arrow + ((speed - min) / (max - min)) * travel;
     if (x >= thumbLeft && x < thumbLeft + thumb) return false;
     const step = Number(bar.step);
     const next = Math.min(max, Math.max(min, speed + (x < thumbLeft ? -step : step)));
@@ -266,7 +284,8 @@
 
   // The description's values as CSS custom properties of the document: the colours by their names
   // (bevelLight: --bevel-light), the font face, each font's size, weight and colour
-  // (--font-heading-size ...), and the speed bar's thumb width. The style sheet uses only these.
+  // (--font-heading-size ...), and the widths of the speed bar's thumb and arrow buttons. The style
+  // sheet uses only these.
   function setStyleValues() {
     const kebab = (name) => name.replace(/[A-Z]/g, (letter) => '-' + letter.toLowerCase());
     const root = document.documentElement.style;
@@ -279,6 +298,7 @@
       root.setProperty(prefix + '-colour', font.colour);
     }
     root.setProperty('--speed-thumb', desc.speed.thumb + 'px');
+    root.setProperty('--speed-arrow', desc.speed.arrow + 'px');
     document.title = desc.title;
     document.getElementById('caption').textContent = desc.title;
   }
@@ -400,31 +420,16 @@
     node.setAttribute('aria-describedby', holder.id);
   }
 
-  // Where a component lies in its parent: the table's place, except that the view keeps 640 x 640
-  // device pixels (so frames are shown pixel for pixel at any device pixel ratio) and the side
-  // panel follows it at its usual gap. [CSS pixel]
-  function viewSpan(ratio) {
-    return ratio > 0 ? desc.viewSize / ratio : desc.viewSize;
-  }
-
-  function place(c, node, ratio) {
-    let left = c.x;
-    let width = c.w;
-    let height = c.h;
-    const view = desc.components[0]; // the view, the window's first component
-    if (c === view || c.parent === view.name) {
-      width = viewSpan(ratio);
-      height = viewSpan(ratio);
-    }
-    if (c.parent === 'Form1' && c !== view && c.x === view.x + view.w + desc.viewGap) {
-      left = view.x + Math.ceil(viewSpan(ratio) - 1e-6) + desc.viewGap;
-    }
-    node.style.left = left + 'px';
+  // Where a component lies in its parent: the table's place [CSS pixel], the view's 640 x 640
+  // included at every device pixel ratio (its canvas keeps the frame's 640 x 640 pixels, each
+  // drawn as a block of whole device pixels; style.css).
+  function place(c, node) {
+    node.style.left = c.x + 'px';
     node.style.top = c.y + 'px';
     if (c.sizedToText) return;
     // Options keep their height and grow as wide as their caption needs (min-width: laid out).
-    if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = width + 'px';
-    node.style.height = height + 'px';
+    if (c.kind !== 'RadioButton' && c.kind !== 'CheckBox') node.style.width = c.w + 'px';
+    node.style.height = c.h + 'px';
   }
 
   function build() {
@@ -442,14 +447,13 @@
     window.addEventListener('resize', fit);
   }
 
-  // Places every component for the device pixel ratio and scales the whole window down to fit a
-  // smaller viewport (never up: at scale 1 the view is shown pixel for pixel).
-  let lastRatio = 0;
+  let placed = false;
+  // Places every component and scales the whole window down to fit a smaller viewport (never up:
+  // at scale 1 the window has its own size in CSS pixels).
   function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    if (ratio !== lastRatio) {
-      lastRatio = ratio;
-      for (const c of desc.components) place(c, nodes.get(c.name), ratio);
+    if (!placed) {
+      placed = true;
+      for (const c of desc.components) place(c, nodes.get(c.name));
     }
     const view = desc.components[0];
     const width = desc.contentWidth + view.x;
@@ -576,6 +580,8 @@
     window.velkara = {
       runExactly, digestLines, state, layout: () => desc.components, description: () => desc,
       hold, step, trace: (on) => M._vk_trace(on ? 1 : 0), takeTrace: () => text(M._vk_trace_take()),
+      // The longest slice counts from here on.
+      resetSliceTiming: () => { longestSliceMs = 0; },
     };
     document.documentElement.dataset.ready = 'true';
   }

@@ -1,12 +1,14 @@
 // What assistive technology learns about the page: every control has the name and role it has in
 // the desktop window, the descriptions the desktop gives, and axe-core finds no violation in any
-// of the page's states.
+// of the page's states. Roles and names are computed in the page by axe-core's own rules (the
+// accessible name computation of WAI-ARIA), the same in every engine: not every engine's driver
+// exposes the browser's accessibility tree.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage } from './support.mjs';
+import { launch, withPage } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -62,13 +64,35 @@ const Described = [
   ['PaintBox1', 'roter Ring'],
 ];
 
+async function injectAxe(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    await page.driven.evaluateSource(axeSource);
+  }
+}
+
 async function axe(page) {
-  await page.evaluate(axeSource);
+  await injectAxe(page);
   return page.evaluate(async () => {
     const results = await window.axe.run(document);
     return results.violations.map((v) =>
       `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
   });
+}
+
+// Every element shown to assistive technology with the given role and name, by id.
+async function byRole(page, role, name) {
+  await injectAxe(page);
+  return page.evaluate((r, n) => {
+    window.axe.setup(document);
+    try {
+      const { aria, dom, text } = window.axe.commons;
+      return [...document.querySelectorAll('*')].filter((node) =>
+        aria.getRole(node) === r && dom.isVisibleToScreenReaders(node) &&
+        text.accessibleText(node).trim() === n).map((node) => node.id);
+    } finally {
+      window.axe.teardown();
+    }
+  }, role, name);
 }
 
 describe('accessibility', () => {
@@ -79,83 +103,64 @@ describe('accessibility', () => {
   after(async () => browser?.close());
 
   test('names and roles as in the desktop window', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
-      await page.getByRole('button', { name: 'Pause' }).click(); // "Weiter" shows
-      await page.getByRole('button', { name: 'Info' }).click();
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      await page.click('#Button1');
+      await page.click('#Button3'); // "Weiter" shows
+      await page.click('#Button7');
       const rows = [...Named, ['Button4', 'button', 'Weiter']].filter(([id]) => id !== 'Button3');
       for (const [id, role, name] of rows) {
-        const found = page.getByRole(role, { name, exact: true, includeHidden: false });
-        assert.equal(await found.count(), 1, `one ${role} named "${name}"`);
-        assert.equal(await found.getAttribute('id'), id, `${role} "${name}"`);
+        assert.deepEqual(await byRole(page, role, name), [id], `one ${role} named "${name}"`);
       }
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   test('descriptions', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
+    await withPage(browser, {}, async (page) => {
       for (const [id, word] of Described) {
-        const description = await page.locator(`#${id}`).evaluate((node) =>
-          (node.getAttribute('aria-describedby') || '').split(' ')
-            .map((ref) => document.getElementById(ref)?.textContent || '').join(' '));
+        const description = await page.evaluate((i) =>
+          (document.getElementById(i).getAttribute('aria-describedby') || '').split(' ')
+            .map((ref) => document.getElementById(ref)?.textContent || '').join(' '), id);
         assert.ok(description.includes(word), `${id}: "${description}" says "${word}"`);
       }
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   test('the view is described as the options show it', async () => {
-    const { page, problems, context } = await openPage(browser);
-    const describe = () => page.locator('#PaintBox1').evaluate((node) =>
-      document.getElementById(node.getAttribute('aria-describedby')).textContent);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
+    await withPage(browser, {}, async (page) => {
+      const describe = () => page.evaluate(() => document.getElementById(
+        document.getElementById('PaintBox1').getAttribute('aria-describedby')).textContent);
+      await page.click('#Button6');
       // clicks, then a word the description says and one it does not
       for (const [clicks, says, not] of [
         [[], 'zweimal', 'gekippt'],
-        [[['radio', 'nein']], 'ausgeblendet', 'eingeblendet'],
-        [[['radio', 'gekippt']], '78 Grad gekippt', 'senkrecht'],
-        [[['checkbox', 'vor dem 26.9.2022']], 'Nur der rote Ring', 'zweimal'],
-        [[['checkbox', 'nach dem 26.9.2022']], 'Keiner der beiden', 'Nur der'],
-        [[['checkbox', 'vor dem 26.9.2022']], 'Nur der blaue Ring', 'roter'],
+        [['RadioButton2'], 'ausgeblendet', 'eingeblendet'],
+        [['RadioButton4'], '78 Grad gekippt', 'senkrecht'],
+        [['CheckBox1'], 'Nur der rote Ring', 'zweimal'],
+        [['CheckBox2'], 'Keiner der beiden', 'Nur der'],
+        [['CheckBox1'], 'Nur der blaue Ring', 'roter'],
       ]) {
-        for (const [role, name] of clicks) {
-          await page.getByRole(role, { name, exact: true }).click();
-        }
+        for (const id of clicks) await page.click(`#${id}`);
         const text = await describe();
         assert.ok(text.includes(says), `"${text}" says "${says}"`);
         assert.ok(!text.includes(not), `"${text}" does not say "${not}"`);
       }
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   // The page's states: at start (info panel over the window), the window itself, a paused run
   // ("Weiter" shown), and after "Ende".
-  for (const [title, steps] of [
+  for (const [title, clicks] of [
     ['at start', []],
-    ['the window', ['Simulation']],
-    ['a paused run', ['Simulation', 'Start', 'Pause']],
-    ['ended', ['Simulation', 'Ende']],
+    ['the window', ['Button6']],
+    ['a paused run', ['Button6', 'Button1', 'Button3']],
+    ['ended', ['Button6', 'Button2']],
   ]) {
     test(`axe-core finds no violation: ${title}`, async () => {
-      // The page's security policy admits only its own scripts; axe comes in past it.
-      const { page, context } = await openPage(browser, { context: { bypassCSP: true } });
-      try {
-        for (const name of steps) await page.getByRole('button', { name, exact: true }).click();
+      await withPage(browser, {}, async (page) => {
+        for (const id of clicks) await page.click(`#${id}`);
         assert.deepEqual(await axe(page), []);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
 });

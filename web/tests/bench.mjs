@@ -1,20 +1,23 @@
-// Steps per second of the web page's run in headless Chromium, beside the desktop program's
+// Steps per second of the web page's run in each browser engine, beside the desktop program's
 // RunLoop on the same machine, in one run:
-//   node web/tests/bench.mjs [rounds]
+//   node web/tests/bench.mjs [rounds] [engine ...]      (engines: chromium firefox webkit; all)
 // The desktop figure comes from bench_window (VELKARA_BENCH_WINDOW, else build/release's), run
 // on Qt's offscreen platform; the page from VELKARA_WEB_PAGE (else build/web/velkara.html).
-// Both at speed 25, the speed bar's start position, each the median of `rounds` rounds of a second.
+// All at speed 25, the speed bar's start position, each the median of `rounds` rounds of a second.
 //   page run loop   the page as a user runs it: "Start", slices between the browser's tasks,
-//                   every composition presented on the canvas, readouts written
+//                   the last composition of each slice presented on the canvas, readouts written
 //   one task        the test hook's runExactly: the same steps and presents in one task, without
 //                   the slicing (the page's ceiling)
+//   longest slice   the page's own timing of its slices over the rounds of the run loop
 
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { launch, openPage, pagePath, repoDir } from './support.mjs';
+import { Engines } from './engine.mjs';
+import { assertNoProblems, launch, openPage, pagePath, repoDir } from './support.mjs';
 
 const rounds = Math.max(1, Number(process.argv[2] || 5));
+const engines = process.argv.length > 3 ? process.argv.slice(3) : Engines;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -38,26 +41,26 @@ function desktop() {
   return Number(match[1]);
 }
 
-async function chromium() {
-  const browser = await launch();
+async function measure(engine) {
+  const browser = await launch(engine);
   try {
-    const { page, problems } = await openPage(browser);
-    await page.getByRole('button', { name: 'Simulation' }).click();
-    await page.getByRole('button', { name: 'Start' }).click();
-    await page.waitForTimeout(300); // warm-up
+    const { page, problems, close } = await openPage(browser);
+    await page.click('#Button6');
+    await page.click('#Button1');
+    await page.wait(300); // warm-up
+    await page.evaluate(() => window.velkara.resetSliceTiming?.());
     const loopRates = [];
     for (let i = 0; i < rounds; ++i) {
-      const rate = await page.evaluate(async () => {
+      loopRates.push(await page.evaluate(async () => {
         const from = window.velkara.state().stepCount;
         const begin = performance.now();
         await new Promise((done) => setTimeout(done, 1000));
         const steps = window.velkara.state().stepCount - from;
         return steps / ((performance.now() - begin) / 1000);
-      });
-      loopRates.push(rate);
+      }));
     }
-    const longest = (await page.evaluate(() => window.velkara.state())).longestSliceMs;
-    await page.getByRole('button', { name: 'Pause' }).click();
+    const longest = (await page.state()).longestSliceMs;
+    await page.click('#Button3');
     const taskRates = [];
     for (let i = 0; i < rounds; ++i) {
       taskRates.push(await page.evaluate(() => {
@@ -66,21 +69,24 @@ async function chromium() {
         return 100000 / ((performance.now() - begin) / 1000);
       }));
     }
-    if (problems.length) throw new Error(problems.join('\n'));
-    return { loop: median(loopRates), task: median(taskRates), longest };
+    assertNoProblems(await problems());
+    await close();
+    return { version: browser.version, loop: median(loopRates), task: median(taskRates), longest };
   } finally {
     await browser.close();
   }
 }
 
 const desktopRate = desktop();
-const web = await chromium();
-const line = (label, value) => console.log(`${label.padEnd(34)}${value}`);
+const results = [];
+for (const engine of engines) results.push([engine, await measure(engine)]);
+const line = (label, value) => console.log(`${label.padEnd(36)}${value}`);
 console.log(`page: ${pagePath}; ${rounds} rounds, medians`);
 if (desktopRate !== null) line('desktop RunLoop at speed 25:', `${desktopRate.toFixed(0)} steps/s`);
-line('Chromium page run loop:', `${web.loop.toFixed(0)} steps/s` +
-  ` (longest slice ${web.longest.toFixed(1)} ms)`);
-line('Chromium one task (runExactly):', `${web.task.toFixed(0)} steps/s`);
-if (desktopRate !== null) {
-  line('ratio page run loop / desktop:', (web.loop / desktopRate).toFixed(3));
+for (const [engine, web] of results) {
+  line(`${engine} (${web.version}):`, '');
+  line('  page run loop:', `${web.loop.toFixed(0)} steps/s` +
+    (desktopRate !== null ? ` (${(web.loop / desktopRate).toFixed(3)} of the desktop)` : '') +
+    `, longest slice ${web.longest.toFixed(1)} ms`);
+  line('  one task (runExactly):', `${web.task.toFixed(0)} steps/s`);
 }

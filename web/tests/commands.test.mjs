@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasDigest, committedDigest, frameLineAt, launch, openPage, state,
+  canvasDigest, committedDigest, frameLineAt, lacks, launch, skipUnless, withPage,
 } from './support.mjs';
 
 const ResetReadouts = ['26', '9', '2022', ' Stunden:  23'];
@@ -39,19 +39,20 @@ const Controls = {
 
 // Where a pointer lands on a control: its middle, or for the speed bar the track near one end,
 // away from the thumb.
-async function pointAt(page, control) {
-  const box = await page.locator(`#${control.id}`).boundingBox();
-  const y = box.y + box.height / 2;
-  if (control.at === 'right') return { x: box.x + box.width - 4, y };
-  if (control.at === 'left') return { x: box.x + 4, y };
-  return { x: box.x + box.width / 2, y };
+function pointAt(control) {
+  return (box) => {
+    const y = box.y + box.height / 2;
+    if (control.at === 'right') return { x: box.x + box.width - 4, y };
+    if (control.at === 'left') return { x: box.x + 4, y };
+    return { x: box.x + box.width / 2, y };
+  };
 }
 
 async function tabTo(page, id) {
-  await page.locator('#Button1').focus();
+  await page.focus('#Button1');
   for (let presses = 0; presses < 25; ++presses) {
-    if (await page.evaluate((target) => document.activeElement?.id === target, id)) return;
-    await page.keyboard.press('Tab');
+    if ((await page.focused()) === id) return;
+    await page.press('Tab');
   }
   assert.fail(`${id} is not reached with Tab from Start`);
 }
@@ -59,33 +60,31 @@ async function tabTo(page, id) {
 // Works a command by one way of input.
 const Inputs = {
   async mouse(page, control) {
-    const { x, y } = await pointAt(page, control);
-    await page.mouse.click(x, y);
+    await page.click(`#${control.id}`, pointAt(control));
   },
   async touch(page, control) {
-    const { x, y } = await pointAt(page, control);
-    await page.touchscreen.tap(x, y);
+    await page.tap(`#${control.id}`, pointAt(control));
   },
   async space(page, control) {
     await tabTo(page, control.tabTo || control.id);
-    for (const key of control.keys || ['Space']) await page.keyboard.press(key);
+    for (const key of control.keys || ['Space']) await page.press(key);
   },
   async enter(page, control) {
     await tabTo(page, control.tabTo || control.id);
-    for (const key of control.keys || ['Enter']) await page.keyboard.press(key);
+    for (const key of control.keys || ['Enter']) await page.press(key);
   },
 };
 
 async function stepCount(page) {
-  return (await state(page)).stepCount;
+  return (await page.state()).stepCount;
 }
 
 async function waitForSteps(page, atLeast) {
-  await page.waitForFunction((n) => window.velkara.state().stepCount >= n, atLeast);
+  await page.waitFor((n) => window.velkara.state().stepCount >= n, atLeast);
 }
 
-async function checked(page, id) {
-  return page.locator(`#${id}`).isChecked();
+function checked(page, id) {
+  return page.checked(`#${id}`);
 }
 
 // command, the commands run first by mouse, the check of its effect, the ways of input that
@@ -94,63 +93,64 @@ const Buttons = ['mouse', 'touch', 'space', 'enter'];
 const Others = ['mouse', 'touch', 'space'];
 const Rows = [
   ['Simulation', [], Buttons, async ({ page, method }) => {
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.infoShown, false);
     assert.equal(s.running, false);
     if (method === 'space' || method === 'enter') {
       // The focus does not fall out of the window with the hidden panel: "Info" takes it.
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button7');
+      assert.equal(await page.focused(), 'Button7');
     }
   }],
   ['Info', ['Simulation'], Buttons, async ({ page }) => {
-    assert.equal((await state(page)).infoShown, true);
-    assert.ok(await page.locator('#Button6').isVisible());
+    assert.equal((await page.state()).infoShown, true);
+    assert.ok(await page.visible('#Button6'));
   }],
   ['Start', ['Simulation'], Buttons, async ({ page }) => {
     await waitForSteps(page, 1000);
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.running, true);
     assert.equal(s.paused, false);
   }],
   ['Pause', ['Simulation', 'Start'], Buttons, async ({ page, method }) => {
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.paused, true);
     assert.deepEqual([s.pauseShown, s.continueShown], [false, true]);
     const held = s.stepCount;
-    await page.waitForTimeout(200);
+    await page.wait(200);
     assert.equal(await stepCount(page), held, 'no step while paused');
     if (method === 'space' || method === 'enter') {
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button4',
+      assert.equal(await page.focused(), 'Button4',
         '"Weiter" takes the focus at the place of "Pause"');
     }
   }],
   ['Weiter', ['Simulation', 'Start', 'Pause'], Buttons, async ({ page, method }) => {
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.paused, false);
     assert.deepEqual([s.pauseShown, s.continueShown], [true, false]);
     await waitForSteps(page, s.stepCount + 1000);
     if (method === 'space' || method === 'enter') {
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'Button3');
+      assert.equal(await page.focused(), 'Button3');
     }
   }],
   ['Reset', ['Simulation', 'Start'], Buttons, async ({ page, initialView }) => {
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.running, false);
     assert.deepEqual(s.readouts, ResetReadouts);
     assert.equal(await canvasDigest(page), initialView, 'both markers at the impact point');
     const held = s.stepCount;
-    await page.waitForTimeout(100);
+    await page.wait(100);
     assert.equal(await stepCount(page), held, 'the run has ended');
   }],
   ['Ende', ['Simulation', 'Start'], Buttons, async ({ page }) => {
-    const s = await state(page);
+    const s = await page.state();
     assert.equal(s.ended, true);
     assert.equal(s.running, false);
     const held = s.stepCount;
-    await page.waitForTimeout(100);
+    await page.wait(100);
     assert.equal(await stepCount(page), held, 'the run has ended');
-    assert.ok(await page.getByRole('status').isVisible(), 'the page says it has ended');
-    const enabled = await page.locator('#client button:enabled, #client input:enabled').count();
+    assert.ok(await page.visible('#ended[role=status]'), 'the page says it has ended');
+    const enabled = await page.evaluate(() =>
+      document.querySelectorAll('#client button:enabled, #client input:enabled').length);
     assert.equal(enabled, 0, 'every control disabled');
   }],
   ['nein', ['Simulation'], Others, async ({ page, initialView }) => {
@@ -164,15 +164,15 @@ const Rows = [
     assert.deepEqual([await checked(page, 'RadioButton1'), await checked(page, 'RadioButton2')],
       [true, false]);
     // With the curves back the first composition is the committed one.
-    const s = await page.evaluate(() => window.velkara.runExactly(500));
+    const s = await page.runExactly(500);
     assert.equal(s.frameDigest, frameLineAt(committedDigest(25, false), 500));
   }],
   ['gekippt', ['Simulation'], Others, async ({ page }) => {
     assert.deepEqual([await checked(page, 'RadioButton3'), await checked(page, 'RadioButton4')],
       [false, true]);
     assert.equal(await checked(page, 'RadioButton1'), true);
-    await page.locator('#ScrollBar1').fill('100');
-    const s = await page.evaluate(() => window.velkara.runExactly(500));
+    await page.fill('#ScrollBar1', 100);
+    const s = await page.runExactly(500);
     assert.equal(s.frameDigest, frameLineAt(committedDigest(100, true), 500));
   }],
   ['vor dem 26.9.2022', ['Simulation'], Others, async ({ page }) => {
@@ -180,7 +180,7 @@ const Rows = [
     assert.equal(await checked(page, 'CheckBox2'), true);
     // The compositions leave the blue marker out (at step 20000 the two moons stand a pixel
     // apart, so the red ring no longer hides all of the blue one).
-    const s = await page.evaluate(() => window.velkara.runExactly(20000));
+    const s = await page.runExactly(20000);
     const committed = frameLineAt(committedDigest(25, false), 20000);
     assert.notEqual(s.frameDigest.split(' ')[2], committed.split(' ')[2]);
   }],
@@ -189,10 +189,10 @@ const Rows = [
     assert.equal(await checked(page, 'CheckBox2'), false);
   }],
   ['faster', ['Simulation'], Others, async ({ page }) => {
-    assert.equal((await state(page)).speed, 26, 'one unit, not a jump to the pointer');
+    assert.equal((await page.state()).speed, 26, 'one unit, not a jump to the pointer');
   }],
   ['slower', ['Simulation'], Others, async ({ page }) => {
-    assert.equal((await state(page)).speed, 24);
+    assert.equal((await page.state()).speed, 24);
   }],
 ];
 
@@ -205,74 +205,58 @@ describe('commands', () => {
 
   for (const [command, first, methods, check] of Rows) {
     for (const method of methods) {
-      test(`${command} by ${method}`, async () => {
-        const { page, problems, context } = await openPage(browser, {
-          context: method === 'touch' ? { hasTouch: true, isMobile: false } : {},
+      test(`${command} by ${method}`, skipUnless(method === 'touch' ? lacks('touch') : ''),
+        async () => {
+          await withPage(browser, { touch: method === 'touch' }, async (page) => {
+            const initialView = await canvasDigest(page);
+            for (const name of first) {
+              await Inputs.mouse(page, Controls[name]);
+              if (name === 'Start') await waitForSteps(page, 1);
+            }
+            await Inputs[method](page, Controls[command]);
+            await check({ page, method, initialView });
+          });
         });
-        try {
-          const initialView = await canvasDigest(page);
-          for (const name of first) {
-            await Inputs.mouse(page, Controls[name]);
-            if (name === 'Start') await waitForSteps(page, 1);
-          }
-          await Inputs[method](page, Controls[command]);
-          await check({ page, method, initialView });
-          assert.deepEqual(problems, []);
-        } finally {
-          await context.close();
-        }
-      });
     }
   }
 
   test('a click on the selected option runs nothing', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
-      const before = (await state(page)).frameSerial;
-      await page.getByRole('radio', { name: 'ja' }).click();
-      await page.getByRole('radio', { name: 'nicht gekippt' }).click();
-      assert.equal((await state(page)).frameSerial, before);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      const before = (await page.state()).frameSerial;
+      await page.click('#RadioButton1');
+      await page.click('#RadioButton3');
+      assert.equal((await page.state()).frameSerial, before);
+    });
   });
 
   test('the speed bar stays within 1 and 100', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
-      const bar = page.getByRole('slider', { name: 'Simulationsgeschwindigkeit' });
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
       for (const [value, key, expected] of [['1', 'ArrowLeft', 1], ['100', 'ArrowRight', 100],
         ['1', 'Home', 1], ['100', 'End', 100]]) {
-        await bar.fill(value);
-        await bar.press(key);
-        assert.equal((await state(page)).speed, expected, `${key} at ${value}`);
+        await page.fill('#ScrollBar1', value);
+        await page.press(key);
+        assert.equal((await page.state()).speed, expected, `${key} at ${value}`);
       }
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   test('typing into the hour field stays until the run writes it again', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
-      const hour = page.getByRole('textbox', { name: 'Stunde' });
-      await hour.fill('getippt');
-      await page.waitForTimeout(100);
-      assert.equal(await hour.inputValue(), 'getippt');
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      await page.click('#Edit1');
+      await page.evaluate(() => document.getElementById('Edit1').select());
+      await page.type('getippt');
+      await page.wait(100);
+      assert.equal(await page.value('#Edit1'), 'getippt');
       // The date fields take no typing.
-      await page.getByRole('textbox', { name: 'Tag' }).press('7');
-      assert.equal((await state(page)).readouts[0], '26');
-      const s = await page.evaluate(() => window.velkara.runExactly(1));
+      await page.click('#Edit2');
+      await page.press('7');
+      assert.equal((await page.state()).readouts[0], '26');
+      const s = await page.runExactly(1);
       assert.deepEqual(s.readouts, ResetReadouts);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 });
 
@@ -296,24 +280,18 @@ describe('tab order', () => {
   ];
   for (const [title, first, expected] of cases) {
     test(title, async () => {
-      const { page, problems, context } = await openPage(browser);
-      try {
+      await withPage(browser, {}, async (page) => {
         for (const name of first) await Inputs.mouse(page, Controls[name]);
         // The first activation leaves the focus on "Start".
-        if (first.length === 0) {
-          assert.equal(await page.evaluate(() => document.activeElement.id), 'Button1');
-        }
-        await page.locator('#Button1').focus();
+        if (first.length === 0) assert.equal(await page.focused(), 'Button1');
+        await page.focus('#Button1');
         const visited = [];
         for (let i = 0; i < expected.length; ++i) {
-          visited.push(await page.evaluate(() => document.activeElement.id));
-          await page.keyboard.press('Tab');
+          visited.push(await page.focused());
+          await page.press('Tab');
         }
         assert.deepEqual(visited, expected);
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
 });

@@ -5,11 +5,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasDigest, committedDigest, digestUpTo, frameLineAt, launch, openPage, readoutsAt,
-  state,
+  assertNoProblems, canvasDigest, committedDigest, digestUpTo, frameLineAt, launch, openPage,
+  readoutsAt, withPage,
 } from './support.mjs';
 
-// The whole committed run (10^6 steps) takes some seconds under Chromium; VELKARA_WEB_DIGEST_STEPS
+// The whole committed run (10^6 steps) takes some seconds in each engine; VELKARA_WEB_DIGEST_STEPS
 // shortens it to a prefix when a quicker run is wanted.
 const fullSteps = Number(process.env.VELKARA_WEB_DIGEST_STEPS || 1000000);
 
@@ -20,13 +20,16 @@ describe('digest in the browser', () => {
     browser = await launch();
     opened = await openPage(browser);
   });
-  after(async () => browser?.close());
+  after(async () => {
+    await opened?.close();
+    await browser?.close();
+  });
 
   for (const [speed, tilted] of [[25, false], [100, true]]) {
     test(`velkara_run_digest ${fullSteps} ${speed} ${tilted ? 1 : 0}`, async () => {
       const expected = committedDigest(speed, tilted);
       const lines = await opened.page.evaluate(
-        ([s, t, n]) => window.velkara.digestLines(s, t, n), [speed, tilted, fullSteps]);
+        (s, t, n) => window.velkara.digestLines(s, t, n), speed, tilted, fullSteps);
       // The committed run's lines, or those of its first steps.
       const want = fullSteps === 1000000 ? expected.split('\n') : digestUpTo(expected, fullSteps);
       const got = fullSteps === 1000000 ? lines.split('\n')
@@ -36,7 +39,7 @@ describe('digest in the browser', () => {
         const at = differs >= 0 ? differs : Math.min(got.length, want.length);
         assert.fail(`line ${at + 1} of ${want.length}: "${got[at]}", committed "${want[at]}"`);
       }
-      assert.deepEqual(opened.problems, []);
+      assertNoProblems(await opened.problems());
     });
   }
 });
@@ -64,12 +67,11 @@ describe('the page run', () => {
   for (const [speed, tilted, steps] of cases) {
     test(`speed ${speed}, ${tilted ? 'gekippt' : 'nicht gekippt'}, ${steps} steps`, async () => {
       const expected = committedDigest(speed, tilted);
-      const { page, problems, context } = await openPage(browser);
-      try {
-        await page.getByRole('button', { name: 'Simulation' }).click();
-        if (tilted) await page.getByRole('radio', { name: 'gekippt', exact: true }).check();
-        await page.getByRole('slider', { name: 'Simulationsgeschwindigkeit' }).fill(String(speed));
-        const after = await page.evaluate((n) => window.velkara.runExactly(n), steps);
+      await withPage(browser, {}, async (page) => {
+        await page.click('#Button6');
+        if (tilted) await page.check('#RadioButton4');
+        await page.fill('#ScrollBar1', speed);
+        const after = await page.runExactly(steps);
         assert.equal(after.stepCount, steps);
         assert.equal(after.speed, speed);
         assert.deepEqual(after.readouts, readoutsAt(expected, steps));
@@ -84,29 +86,22 @@ describe('the page run', () => {
             'the canvas shows the composed frame');
         }
         assert.equal(after.presentedSerial, after.frameSerial, 'the last frame is presented');
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
 
   test('the run goes on from where the hook left it, with "Weiter"', async () => {
     const expected = committedDigest(25, false);
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
-      await page.evaluate(() => window.velkara.runExactly(1000));
-      await page.getByRole('button', { name: 'Weiter' }).click();
-      await page.waitForFunction(() => window.velkara.state().stepCount >= 3000);
-      await page.getByRole('button', { name: 'Pause' }).click();
-      const paused = await state(page);
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      await page.runExactly(1000);
+      await page.click('#Button4');
+      await page.waitFor(() => window.velkara.state().stepCount >= 3000);
+      await page.click('#Button3');
+      const paused = await page.state();
       const composed = Math.floor(paused.stepCount / 500) * 500;
       assert.equal(paused.frameDigest, frameLineAt(expected, composed));
       assert.deepEqual(paused.readouts, readoutsAt(expected, paused.stepCount));
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 });

@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, state } from './support.mjs';
+import { engineName, lacks, launch, openPage } from './support.mjs';
 
 const seed = Number(process.env.VELKARA_WEB_FUZZ_SEED || Math.floor(Math.random() * 2 ** 31));
 const seconds = Number(process.env.VELKARA_WEB_FUZZ_SECONDS || 60);
@@ -31,7 +31,7 @@ const Keys = ['Tab', 'Shift+Tab', 'Space', 'Enter', 'ArrowLeft', 'ArrowRight', '
 
 // What must hold after every input (as the desktop's rules have it).
 async function checkInvariants(page, log) {
-  const s = await state(page);
+  const s = await page.state();
   const where = `after: ${log.slice(-5).join(' | ')}`;
   const radios = await page.evaluate(() => ['RadioButton1', 'RadioButton2', 'RadioButton3',
     'RadioButton4'].map((id) => document.getElementById(id).checked));
@@ -62,8 +62,11 @@ describe('random input', () => {
     const endAt = Date.now() + seconds * 1000;
     let inputs = 0;
     let pages = 0;
+    // Taps where the engine's driver sends touch input; elsewhere those turns are clicks.
+    const touch = !lacks('touch');
+    if (!touch) console.log(`${engineName}: taps left out: ${lacks('touch')}`);
     while (Date.now() < endAt) {
-      const { page, problems, context } = await openPage(browser, { context: { hasTouch: true } });
+      const { page, problems, close } = await openPage(browser, { touch });
       ++pages;
       log.push('(page opened)');
       try {
@@ -71,55 +74,49 @@ describe('random input', () => {
           if (Date.now() >= endAt) break;
           const target = pick(Targets);
           const way = random();
-          const locator = page.locator(`#${target}`);
-          const s = await state(page);
+          const selector = `#${target}`;
+          const s = await page.state();
           if (s.ended) {
             log.push('(ended: a fresh page)');
             break;
           }
           // "Ende" ends the page: taken rarely, so that most of the time goes to the window.
           if (target === 'Button2' && random() < 0.8) continue;
-          if (way < 0.3) {
+          if (way < 0.3 || (way < 0.45 && !touch)) {
             log.push(`click ${target}`);
-            if (await locator.isVisible()) await locator.click({ timeout: 2000, force: true });
+            if (await page.visible(selector)) await page.click(selector);
           } else if (way < 0.45) {
             log.push(`tap ${target}`);
-            if (await locator.isVisible()) {
-              const box = await locator.boundingBox();
-              if (box) {
-                await page.touchscreen.tap(box.x + random() * box.width,
-                  box.y + random() * box.height);
-              }
-            }
+            const box = await page.box(selector);
+            if (box) await page.tapAt(box.x + random() * box.width, box.y + random() * box.height);
           } else if (way < 0.8) {
             const key = pick(Keys);
             log.push(`key ${key}`);
-            await page.keyboard.press(key);
+            await page.press(key);
           } else if (way < 0.9) {
             const speed = 1 + Math.floor(random() * 100);
             log.push(`speed ${speed}`);
-            await page.locator('#ScrollBar1').fill(String(speed));
+            await page.fill('#ScrollBar1', speed);
           } else if (way < 0.95) {
             const ms = Math.floor(random() * 300);
             log.push(`wait ${ms} ms`);
-            await page.waitForTimeout(ms);
+            await page.wait(ms);
           } else {
             log.push('type into the hour field');
-            await page.locator('#Edit1').fill(`x${Math.floor(random() * 100)}`);
+            await page.fill('#Edit1', `x${Math.floor(random() * 100)}`);
           }
           ++inputs;
           const after = await checkInvariants(page, log);
           if (after.paused && !after.ended) {
             const held = after.stepCount;
-            await page.waitForTimeout(20);
-            assert.equal((await state(page)).stepCount, held,
+            await page.wait(20);
+            assert.equal((await page.state()).stepCount, held,
               `no step while paused, after ${log.slice(-5).join(' | ')}`);
           }
-          assert.deepEqual(problems, [], `after ${log.slice(-5).join(' | ')}`);
+          assert.deepEqual(await problems(), [], `after ${log.slice(-5).join(' | ')}`);
         }
-        assert.deepEqual(problems, []);
       } finally {
-        await context.close();
+        await close();
       }
     }
     console.log(`${inputs} inputs on ${pages} pages`);

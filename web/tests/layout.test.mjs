@@ -1,10 +1,13 @@
 // The window as laid out: every component at its place from the layout table, the view 640 x 640
-// device pixels at any device pixel ratio, never smoothed, the info panel over everything, and on
-// a 1024 x 768 tablet the whole window in view with every control reachable by touch.
+// CSS pixels at any device pixel ratio with each frame pixel a block of whole device pixels in its
+// exact colour, the info panel over everything, and on a 1024 x 768 tablet the whole window in
+// view with every control reachable.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { decodePng, launch, openPage } from './support.mjs';
+import {
+  canvasPixels, decodePng, engineName, lacks, lacksRatio, launch, skipUnless, withPage,
+} from './support.mjs';
 
 // Each component's rectangle in the client area [CSS pixel] as the page shows it, and as the
 // table lays it out (parents' places added up).
@@ -32,6 +35,114 @@ async function places(page) {
   });
 }
 
+// Finds how device lines (columns or rows) of a screenshot map to the frame's lines: each frame
+// line drawn as a block of `sizes` whole device lines, in order, every device line equal to its
+// frame line. `same(d, f)` says whether device line d shows frame line f. Returns, per device line,
+// its frame line, or null when there is no such mapping.
+function blockMapping(device, size, sizes, same) {
+  // reach[f][d]: frame lines 0..f-1 drawn on device lines 0..d-1 (a row of size + 1 flags each).
+  const reach = new Uint8Array((size + 1) * (device + 1));
+  const at = (f, d) => f * (device + 1) + d;
+  const block = (f, d, length) => {
+    for (let k = 0; k < length; ++k) if (!same(d + k, f)) return false;
+    return true;
+  };
+  reach[at(0, 0)] = 1;
+  for (let f = 0; f < size; ++f) {
+    for (let d = 0; d < device; ++d) {
+      if (!reach[at(f, d)]) continue;
+      for (const length of sizes) {
+        if (d + length <= device && block(f, d, length)) reach[at(f + 1, d + length)] = 1;
+      }
+    }
+  }
+  if (!reach[at(size, device)]) return null;
+  // Back from the end; where the blocks could lie either way (neighbouring frame lines alike), the
+  // block nearest to the even spread.
+  const ratio = device / size;
+  const map = new Array(device);
+  for (let f = size, d = device; f > 0; --f) {
+    const choices = sizes.filter((length) => d - length >= 0 && reach[at(f - 1, d - length)] &&
+      block(f - 1, d - length, length));
+    choices.sort((a, b) => Math.abs(d - a - (f - 1) * ratio) - Math.abs(d - b - (f - 1) * ratio));
+    for (let k = 1; k <= choices[0]; ++k) map[d - k] = f - 1;
+    d -= choices[0];
+  }
+  return map;
+}
+
+// Checks that a screenshot of the view (device pixels) shows the frame (640 x 640) with each frame
+// pixel as a block of whole device pixels in its exact colour: blocks floor(ratio) or ceil(ratio)
+// device pixels wide and high, in order. Where a frame pixel's block begins is the engine's own
+// choice (engines sample a pixelated picture at slightly different points), so the blocks are
+// found from the screenshot: the rows and the columns by the colours along each (run lengths
+// aside), then the rows again by their pixels under those columns. Returns the block sizes.
+function assertBlocks(shot, frame, ratio) {
+  const size = 640;
+  const device = Math.round(size * ratio);
+  assert.deepEqual([shot.width, shot.height], [device, device], 'the view in device pixels');
+  const sizes = [...new Set([Math.floor(ratio), Math.ceil(ratio)])];
+  const shotAt = (x, y) => shot.rgba.readUIntBE((y * device + x) * 4, 3);
+  const frameAt = (x, y) => frame.readUIntBE((y * size + x) * 4, 3);
+  // The colours along a row, each run of one colour once.
+  const runs = (length, at) => {
+    const colours = [];
+    for (let i = 0; i < length; ++i) if (colours.at(-1) !== at(i)) colours.push(at(i));
+    return colours.join(',');
+  };
+  const shotRows = Array.from({ length: device }, (_, y) => runs(device, (x) => shotAt(x, y)));
+  const frameRows = Array.from({ length: size }, (_, y) => runs(size, (x) => frameAt(x, y)));
+  const shotColumns = Array.from({ length: device }, (_, x) => runs(device, (y) => shotAt(x, y)));
+  const frameColumns = Array.from({ length: size }, (_, x) => runs(size, (y) => frameAt(x, y)));
+  let rows = blockMapping(device, size, sizes, (d, f) => shotRows[d] === frameRows[f]);
+  assert.ok(rows, 'no rows of whole device pixels show the frame\'s rows');
+  const columns = blockMapping(device, size, sizes, (d, f) => shotColumns[d] === frameColumns[f]);
+  assert.ok(columns, 'no columns of whole device pixels show the frame\'s columns');
+  rows = blockMapping(device, size, sizes, (d, f) => {
+    for (let x = 0; x < device; ++x) if (shotAt(x, d) !== frameAt(columns[x], f)) return false;
+    return true;
+  });
+  assert.ok(rows, 'device pixels shown in another colour than their frame pixel');
+  const blocks = new Set();
+  for (const map of [rows, columns]) {
+    let run = 1;
+    for (let d = 1; d <= device; ++d) {
+      if (d < device && map[d] === map[d - 1]) {
+        ++run;
+      } else {
+        blocks.add(run);
+        run = 1;
+      }
+    }
+  }
+  return [...blocks].sort();
+}
+
+// Firefox draws a picture larger than 512 x 512 pixels in tiles, each sampled on its own: at a
+// fractional ratio the blocks of one tile do not line up with those of the next. There each device
+// pixel is checked for the exact colour of one of the frame pixels it overlaps (so nothing is
+// smoothed and nothing is out of place), instead of the blocks.
+const TiledSampling = { firefox: true };
+
+function assertOverlapped(shot, frame, ratio) {
+  const size = 640;
+  const device = Math.round(size * ratio);
+  assert.deepEqual([shot.width, shot.height], [device, device], 'the view in device pixels');
+  // The frame lines device line d overlaps.
+  const lines = (d) => [...new Set([Math.floor(d / ratio),
+    Math.min(size - 1, Math.floor((d + 1) / ratio - 1e-9))])];
+  let differing = 0;
+  for (let Y = 0; Y < device; ++Y) {
+    for (let X = 0; X < device; ++X) {
+      const colour = shot.rgba.readUIntBE((Y * device + X) * 4, 3);
+      const found = lines(Y).some((y) => lines(X).some((x) =>
+        frame.readUIntBE((y * size + x) * 4, 3) === colour));
+      if (!found) ++differing;
+    }
+  }
+  assert.equal(differing, 0, 'device pixels in a colour of no frame pixel under them');
+}
+
 describe('layout', () => {
   let browser;
   before(async () => {
@@ -40,9 +151,8 @@ describe('layout', () => {
   after(async () => browser?.close());
 
   test('every component at its place from the layout table', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
-      await page.getByRole('button', { name: 'Simulation' }).click();
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
       const all = await places(page);
       assert.equal(all.length, 36);
       for (const c of all.filter((c) => c.shown && c.name !== 'Panel6' && c.name !== 'Image5' &&
@@ -64,15 +174,11 @@ describe('layout', () => {
           node.tagName !== 'INPUT')
         .map((node) => node.id));
       assert.deepEqual(clipped, []);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   test('the info panel covers the view and the side panel', async () => {
-    const { page, problems, context } = await openPage(browser);
-    try {
+    await withPage(browser, {}, async (page) => {
       const covered = await page.evaluate(() => {
         const panel = document.getElementById('Panel6');
         return ['PaintBox1', 'Button1', 'ScrollBar1', 'Edit1'].map((id) => {
@@ -82,94 +188,83 @@ describe('layout', () => {
         });
       });
       assert.deepEqual(covered, covered.map(([id]) => [id, true]));
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
-  // device pixel ratio, where the side panel then begins [CSS pixel]
-  for (const [ratio, sidePanelLeft] of [[1, 664], [2, 344], [1.25, 536]]) {
-    test(`the view shows frames pixel for pixel at a device pixel ratio of ${ratio}`, async () => {
-      const { page, problems, context } = await openPage(browser, {
-        context: { deviceScaleFactor: ratio, viewport: { width: 1400, height: 900 } },
-      });
-      try {
-        await page.getByRole('button', { name: 'Simulation' }).click();
-        const view = await page.evaluate(() => {
-          const canvas = document.getElementById('PaintBox1');
-          const box = canvas.getBoundingClientRect();
-          const side = document.getElementById('Panel2').getBoundingClientRect();
-          const client = document.getElementById('client').getBoundingClientRect();
-          return {
-            canvas: [canvas.width, canvas.height],
-            device: [box.width * devicePixelRatio, box.height * devicePixelRatio],
-            rendering: getComputedStyle(canvas).imageRendering,
-            sideLeft: side.left - client.left,
-          };
-        });
-        assert.deepEqual(view.canvas, [640, 640]);
-        assert.deepEqual(view.device.map(Math.round), [640, 640]);
-        assert.equal(view.rendering, 'pixelated');
-        assert.equal(view.sideLeft, sidePanelLeft, 'the side panel follows the view at its gap');
-        // What the screen shows of the view is the frame, pixel for pixel: a screenshot of it
-        // (in device pixels) against the canvas's own pixels, after a run has drawn the curves
-        // and both markers.
-        await page.evaluate(() => window.velkara.runExactly(20000));
-        const box = await page.locator('#PaintBox1').boundingBox();
-        const shot = decodePng(await page.screenshot({ clip: box }));
-        assert.deepEqual([shot.width, shot.height], [640, 640]);
-        const frame = Buffer.from(await page.evaluate(() => {
-          const canvas = document.getElementById('PaintBox1');
-          const copy = document.createElement('canvas');
-          copy.width = canvas.width;
-          copy.height = canvas.height;
-          const context = copy.getContext('2d', { willReadFrequently: true });
-          context.drawImage(canvas, 0, 0);
-          const { data } = context.getImageData(0, 0, copy.width, copy.height);
-          let binary = '';
-          for (let i = 0; i < data.length; i += 0x8000) {
-            binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+  // The view takes its 640 x 640 place in the layout at every device pixel ratio, as the other
+  // components keep theirs; each frame pixel is a block of whole device pixels.
+  for (const ratio of [1, 1.5, 2]) {
+    test(`the view at its place, never blurred, at a device pixel ratio of ${ratio}`,
+      skipUnless(lacksRatio(ratio)), async () => {
+        await withPage(browser, { ratio, viewport: { width: 1400, height: 900 } }, async (page) => {
+          await page.click('#Button6');
+          const view = await page.evaluate(() => {
+            const canvas = document.getElementById('PaintBox1');
+            const box = canvas.getBoundingClientRect();
+            const client = document.getElementById('client').getBoundingClientRect();
+            const at = (id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [r.left - client.left, r.top - client.top];
+            };
+            return {
+              ratio: devicePixelRatio,
+              canvas: [canvas.width, canvas.height],
+              css: [box.width, box.height],
+              rendering: getComputedStyle(canvas).imageRendering,
+              panels: [at('Panel1'), at('Panel2'), at('Button1')],
+            };
+          });
+          assert.equal(view.ratio, ratio);
+          assert.deepEqual(view.canvas, [640, 640], 'the frame stays 640 x 640');
+          assert.deepEqual(view.css, [640, 640], 'the view 640 x 640 CSS pixels');
+          assert.equal(view.rendering, 'pixelated');
+          const table = await page.evaluate(() => {
+            const t = window.velkara.layout();
+            const c = (name) => t.find((x) => x.name === name);
+            return [[c('Panel1').x, c('Panel1').y], [c('Panel2').x, c('Panel2').y],
+              [c('Panel2').x + c('Button1').x, c('Panel2').y + c('Button1').y]];
+          });
+          assert.deepEqual(view.panels, table, 'the view and the side panel at the table\'s places');
+          // After a run has drawn the curves and both markers, what the screen shows of the view
+          // against the canvas's own pixels.
+          await page.runExactly(20000);
+          await page.moveTo(0, 0);
+          const box = await page.box('#PaintBox1');
+          const shot = decodePng(await page.screenshot(box));
+          const frame = await canvasPixels(page);
+          if (TiledSampling[engineName] && !Number.isInteger(ratio)) {
+            assertOverlapped(shot, frame, ratio);
+            console.log(`ratio ${ratio}: every device pixel in the colour of a frame pixel under ` +
+              `it (${engineName} samples its picture tiles each on its own)`);
+          } else {
+            const blocks = assertBlocks(shot, frame, ratio);
+            console.log(`ratio ${ratio}: blocks of ${blocks.join(' or ')} device pixels`);
           }
-          return btoa(binary);
-        }), 'base64');
-        let differing = 0;
-        for (let i = 0; i < frame.length; i += 4) {
-          if (frame[i] !== shot.rgba[i] || frame[i + 1] !== shot.rgba[i + 1] ||
-            frame[i + 2] !== shot.rgba[i + 2]) ++differing;
-        }
-        assert.equal(differing, 0, 'pixels shown otherwise than composed');
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
-    });
+        });
+      });
   }
 
-  // viewport, whether it is a touch screen
+  // viewport
   for (const [width, height] of [[1024, 768], [800, 600]]) {
-    test(`at ${width} x ${height} the window fits and every control takes a tap`, async () => {
-      const { page, problems, context } = await openPage(browser, {
-        context: { viewport: { width, height }, hasTouch: true },
-      });
-      try {
+    test(`at ${width} x ${height} the window fits and every control is in reach`, async () => {
+      await withPage(browser, { viewport: { width, height } }, async (page) => {
         const controls = ['Button6'];
         const check = async () => {
           for (const id of controls) {
-            const box = await page.locator(`#${id}`).boundingBox();
+            const box = await page.box(`#${id}`);
             assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width &&
               box.y + box.height <= height, `${id} in view: ${JSON.stringify(box)}`);
-            // What a tap at its middle lands on is the control or its caption.
-            const hit = await page.evaluate(([target, x, y]) => {
+            // What a tap or click at its middle lands on is the control or its caption.
+            const hit = await page.evaluate((target, x, y) => {
               const top = document.elementFromPoint(x, y);
               const node = document.getElementById(target);
               return top === node || node.parentElement.contains(top);
-            }, [id, box.x + box.width / 2, box.y + box.height / 2]);
+            }, id, box.x + box.width / 2, box.y + box.height / 2);
             assert.ok(hit, `a tap on ${id} reaches it`);
           }
         };
         await check();
-        await page.locator('#Button6').tap();
+        await page.click('#Button6');
         controls.splice(0, 1, 'Button1', 'Button3', 'Button2', 'Button5', 'Button7',
           'RadioButton1', 'RadioButton2', 'RadioButton3', 'RadioButton4', 'CheckBox1',
           'CheckBox2', 'ScrollBar1', 'Edit1', 'Edit2', 'PaintBox1');
@@ -178,13 +273,20 @@ describe('layout', () => {
         const scroll = await page.evaluate(() => [document.scrollingElement.scrollWidth,
           document.scrollingElement.scrollHeight]);
         assert.ok(scroll[0] <= width && scroll[1] <= height, `scrolls: ${scroll}`);
-        // A tap works the control: "Start" by touch starts the run.
-        await page.locator('#Button1').tap();
-        await page.waitForFunction(() => window.velkara.state().stepCount > 0);
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
+
+  test('on a 1024 x 768 touch screen a tap works the controls', skipUnless(lacks('touch')),
+    async () => {
+      await withPage(browser, { viewport: { width: 1024, height: 768 }, touch: true },
+        async (page) => {
+          await page.tap('#Button6');
+          assert.equal((await page.state()).infoShown, false);
+          await page.tap('#Button1');
+          await page.waitFor(() => window.velkara.state().stepCount > 0);
+          await page.tap('#RadioButton4');
+          assert.equal(await page.checked('#RadioButton4'), true);
+        });
+    });
 });

@@ -5,18 +5,25 @@ import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  launch, openPage, pagePath, pageUrl, servePage, state,
+  engineName, lacks, launch, openPage, pagePath, pageUrl, servePage, withPage,
 } from './support.mjs';
 
 // Exercises the page a little: the window, a short run, the options, the info page again.
 async function exercise(page) {
-  await page.getByRole('button', { name: 'Simulation' }).click();
-  await page.getByRole('button', { name: 'Start' }).click();
-  await page.waitForFunction(() => window.velkara.state().stepCount >= 2000);
-  await page.getByRole('radio', { name: 'gekippt', exact: true }).check();
-  await page.getByRole('radio', { name: 'nein' }).check();
-  await page.getByRole('button', { name: 'Pause' }).click();
-  await page.getByRole('button', { name: 'Info' }).click();
+  await page.click('#Button6');
+  await page.click('#Button1');
+  await page.waitFor(() => window.velkara.state().stepCount >= 2000);
+  await page.check('#RadioButton4');
+  await page.check('#RadioButton2');
+  await page.click('#Button3');
+  await page.click('#Button7');
+}
+
+// What the page asked for: as the driver saw the requests, or, where the driver reports none, as
+// the page's own resource timing lists them.
+function requestsNote() {
+  const reason = lacks('driverRequests');
+  if (reason) console.log(`${engineName}: ${reason}`);
 }
 
 describe('one file, offline', () => {
@@ -33,39 +40,33 @@ describe('one file, offline', () => {
   });
 
   test('from file://, no request but the page', async () => {
-    const { page, problems, requests, context } = await openPage(browser, { url: pageUrl });
-    try {
+    requestsNote();
+    await withPage(browser, { url: pageUrl }, async (page, { requests }) => {
       await exercise(page);
-      assert.equal((await state(page)).paused, true);
+      assert.equal((await page.state()).paused, true);
       // data: URLs (the fonts) are no requests to anywhere; anything else is.
-      assert.deepEqual(requests.filter((url) => !url.startsWith('data:')), [pageUrl]);
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
+      assert.deepEqual((await requests()).filter((url) => !url.startsWith('data:')), [pageUrl]);
+    });
   });
 
   test('from a static server on 127.0.0.1, no request but the page', async () => {
     const server = await servePage();
     try {
-      const { page, problems, requests, context } = await openPage(browser, { url: server.url });
-      try {
+      await withPage(browser, { url: server.url }, async (page, { requests }) => {
         await exercise(page);
-        assert.deepEqual(requests.filter((url) => !url.startsWith('data:')), [server.url]);
+        assert.deepEqual((await requests()).filter((url) => !url.startsWith('data:')),
+          [server.url]);
         // The browser asks the server for nothing else either, not even an icon.
-        await page.waitForTimeout(500);
+        await page.wait(500);
         assert.deepEqual(server.requests, ['/velkara.html']);
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
+      });
     } finally {
       await server.close();
     }
   });
 
   test('the security policy admits nothing from outside', async () => {
-    const { page, problems, context } = await openPage(browser);
+    const { page, problems, close } = await openPage(browser);
     try {
       const policy = await page.evaluate(() =>
         document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
@@ -96,10 +97,11 @@ describe('one file, offline', () => {
       assert.equal(refused.fetched, 'refused');
       assert.deepEqual(refused.seen, ['connect-src', 'img-src', 'script-src-elem']);
       // The refusals are the console errors here, and only they.
-      assert.ok(problems.every((p) => /Content Security Policy|ERR_|Failed to fetch/.test(p)),
-        problems.join('\n'));
+      const reported = await problems();
+      assert.ok(reported.every((p) => /Content.Security.Policy|ERR_|Failed to fetch|NetworkError/
+        .test(p)), reported.join('\n'));
     } finally {
-      await context.close();
+      await close();
     }
   });
 });

@@ -1,32 +1,42 @@
-// Screenshots of the page in headless Chromium, for the README:
-//   docs/web-paused.png     a run paused after 40 000 steps, window-sized viewport
-//   docs/web-1024x768.png   the same on a 1024 x 768 tablet viewport, the orbit plane tilted
+// Screenshots of the page for the README, a run paused after 40 000 steps in each:
+//   docs/web-paused.png     Chromium, a window-sized viewport
+//   docs/web-1024x768.png   Chromium as a tablet shows it: 1024 x 768 CSS pixels at 2 device
+//                           pixels each (2048 x 1536), the orbit plane tilted
+//   docs/web-firefox.png    Firefox, a window-sized viewport
+//   docs/web-webkit.png     WebKit (WebKitGTK's MiniBrowser), a window-sized viewport
 //   node web/tests/screenshots.mjs
 
+import { writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { launch, openPage, repoDir } from './support.mjs';
+import { assertNoProblems, launch, openPage, repoDir } from './support.mjs';
 
+const Window = { width: 1018, height: 673 };
 const shots = [
-  { file: 'docs/web-paused.png', viewport: { width: 1018, height: 673 }, tilted: false },
-  { file: 'docs/web-1024x768.png', viewport: { width: 1024, height: 768 }, tilted: true },
+  { engine: 'chromium', file: 'docs/web-paused.png', viewport: Window },
+  { engine: 'chromium', file: 'docs/web-1024x768.png', viewport: { width: 1024, height: 768 },
+    ratio: 2, tilted: true },
+  { engine: 'firefox', file: 'docs/web-firefox.png', viewport: Window },
+  { engine: 'webkit', file: 'docs/web-webkit.png', viewport: Window },
 ];
 
-const browser = await launch();
-try {
-  for (const shot of shots) {
-    const { page, problems, context } = await openPage(browser, {
-      context: { viewport: shot.viewport, hasTouch: shot.viewport.width === 1024 },
-    });
-    await page.getByRole('button', { name: 'Simulation' }).click();
-    if (shot.tilted) await page.getByRole('radio', { name: 'gekippt', exact: true }).check();
-    await page.evaluate(() => window.velkara.runExactly(40000));
-    // runExactly leaves the run paused: "Weiter" shows in place of "Pause".
-    await page.mouse.move(0, 0);
-    await page.screenshot({ path: resolve(repoDir, shot.file) });
-    if (problems.length) throw new Error(problems.join('\n'));
-    await context.close();
-    console.log(shot.file);
+for (const engine of new Set(shots.map((s) => s.engine))) {
+  const browser = await launch(engine);
+  try {
+    for (const shot of shots.filter((s) => s.engine === engine)) {
+      const { page, problems, close } = await openPage(browser,
+        { viewport: shot.viewport, ratio: shot.ratio ?? 1 });
+      await page.click('#Button6');
+      if (shot.tilted) await page.click('#RadioButton4');
+      await page.runExactly(40000);
+      // runExactly leaves the run paused: "Weiter" shows in place of "Pause".
+      await page.moveTo(shot.viewport.width - 1, shot.viewport.height - 1);
+      await page.evaluate(() => document.activeElement?.blur());
+      writeFileSync(resolve(repoDir, shot.file), await page.screenshot());
+      assertNoProblems(await problems());
+      await close();
+      console.log(`${shot.file} (${browser.version})`);
+    }
+  } finally {
+    await browser.close();
   }
-} finally {
-  await browser.close();
 }

@@ -1,12 +1,16 @@
-// What the browser tests share: the page under test, Debian's Chromium driven by playwright-core,
-// a static server on the loopback address, and a record of everything the page says or asks for.
+// What the browser tests share: the page under test, the engine it runs in (engine.mjs, picked by
+// VELKARA_WEB_ENGINE), a static server on the loopback address, the page's input and state as the
+// tests use them, and a record of everything the page says or asks for.
 
 import { readFileSync, statSync } from 'node:fs';
-import { inflateSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import {
+  decodePng, encodePng, engineName, lacks, lacksRatio, launchEngine,
+} from './engine.mjs';
+
+export { decodePng, encodePng, engineName, lacks, lacksRatio };
 
 export const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const repoDir = resolve(webDir, '..');
@@ -23,14 +27,12 @@ export function pageExists() {
   }
 }
 
-export async function launch() {
+// The engine's browser; its name and version are printed once.
+export async function launch(engine = engineName) {
   if (!pageExists()) throw new Error(`no page at ${pagePath}: build it first (scripts/web --build)`);
-  return chromium.launch({
-    executablePath: process.env.VELKARA_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    // CI runs as root, where Chromium's sandbox cannot start.
-    chromiumSandbox: false,
-  });
+  const browser = await launchEngine(engine);
+  console.log(`engine ${browser.name}: ${browser.version}`);
+  return browser;
 }
 
 // Serves the page, and nothing else, on 127.0.0.1 at a free port. Every request is recorded.
@@ -56,28 +58,180 @@ export async function servePage() {
   };
 }
 
-// Opens the page in a fresh context and waits until the window is built. Records console errors,
-// uncaught exceptions and every request the page makes.
-export async function openPage(browser, { url = pageUrl, context: contextOptions = {} } = {}) {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    ...contextOptions,
-  });
-  const page = await context.newPage();
-  const problems = [];
-  const requests = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') {
-      problems.push(`console ${message.type()}: ${message.text()}`);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The page as the tests work it: the adapter's page with input aimed at elements by selector.
+class Page {
+  constructor(driven) {
+    this.driven = driven;
+  }
+
+  evaluate(fn, ...args) {
+    return this.driven.evaluate(fn, ...args);
+  }
+
+  // Polls `fn(arg)` in the page until it is true.
+  async waitFor(fn, arg, timeoutMs = 30000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      if (await this.driven.evaluate(fn, arg)) return;
+      if (Date.now() > end) throw new Error(`timed out waiting for ${fn}`);
+      await sleep(20);
     }
-  });
-  page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
-  page.on('request', (request) => requests.push(request.url()));
-  await page.goto(url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready !== undefined);
-  const ready = await page.evaluate(() => document.documentElement.dataset.ready);
-  if (ready !== 'true') throw new Error(`the page did not start: ${problems.join('; ')}`);
-  return { context, page, problems, requests };
+  }
+
+  wait(ms) {
+    return sleep(ms);
+  }
+
+  // The element's box in the viewport [CSS pixel], or null when it is not shown.
+  box(selector) {
+    return this.driven.evaluate((s) => {
+      const node = document.querySelector(s);
+      if (!node || node.getClientRects().length === 0) return null;
+      const r = node.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    }, selector);
+  }
+
+  async visible(selector) {
+    return (await this.box(selector)) !== null;
+  }
+
+  // Where a pointer lands on an element: its middle, unless `at` is given.
+  async pointOn(selector, at) {
+    const box = await this.box(selector);
+    if (!box) throw new Error(`${selector} is not shown`);
+    return at ? at(box) : { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  }
+
+  // A real click (pointer down and up) at the element's middle, or where `at` says.
+  async click(selector, at) {
+    const { x, y } = await this.pointOn(selector, at);
+    await this.driven.clickAt(x, y);
+  }
+
+  clickAt(x, y) {
+    return this.driven.clickAt(x, y);
+  }
+
+  async tap(selector, at) {
+    const { x, y } = await this.pointOn(selector, at);
+    await this.driven.tapAt(x, y);
+  }
+
+  tapAt(x, y) {
+    return this.driven.tapAt(x, y);
+  }
+
+  moveTo(x, y) {
+    return this.driven.moveTo(x, y);
+  }
+
+  press(key) {
+    return this.driven.press(key);
+  }
+
+  type(text) {
+    return this.driven.type(text);
+  }
+
+  focus(selector) {
+    return this.driven.evaluate((s) => document.querySelector(s).focus(), selector);
+  }
+
+  focused() {
+    return this.driven.evaluate(() => document.activeElement?.id ?? null);
+  }
+
+  // Sets a field's or the speed bar's value as typing or dragging would end: the value, then
+  // "input" and "change".
+  fill(selector, value) {
+    return this.driven.evaluate((s, v) => {
+      const node = document.querySelector(s);
+      node.focus();
+      node.value = v;
+      node.dispatchEvent(new Event('input', { bubbles: true }));
+      node.dispatchEvent(new Event('change', { bubbles: true }));
+    }, selector, String(value));
+  }
+
+  checked(selector) {
+    return this.driven.evaluate((s) => document.querySelector(s).checked, selector);
+  }
+
+  // Selects an option button or ticks a box by a click on it, unless it is so already.
+  async check(selector) {
+    if (!(await this.checked(selector))) await this.click(selector);
+  }
+
+  value(selector) {
+    return this.driven.evaluate((s) => document.querySelector(s).value, selector);
+  }
+
+  screenshot(clip) {
+    return this.driven.screenshot(clip);
+  }
+
+  state() {
+    return this.driven.evaluate(() => window.velkara.state());
+  }
+
+  runExactly(steps) {
+    return this.driven.evaluate((n) => window.velkara.runExactly(n), steps);
+  }
+}
+
+// Opens the page and waits until the window is built. `problems()` lists console errors and
+// warnings and uncaught exceptions, `requests()` every request the page made.
+//   viewport [CSS pixel], ratio (device pixels per CSS pixel), touch (a touch screen),
+//   bypassCSP (scripts from outside the page's policy may be evaluated)
+export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, bypassCSP } = {}) {
+  for (let attempt = 1; ; ++attempt) {
+    const driven = await browser.open({ url, viewport, ratio, touch, bypassCSP });
+    const page = new Page(driven);
+    await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
+    const ready = await page.evaluate(() => document.documentElement.dataset.ready);
+    if (ready === 'true') {
+      return {
+        page,
+        problems: () => driven.problems(),
+        requests: () => driven.requests(),
+        close: () => driven.close(),
+      };
+    }
+    const problems = (await driven.problems()).join('; ');
+    await driven.close();
+    // WebKitGTK 2.50's WebAssembly now and then traps in the module's deterministic start-up
+    // (vk_init: "Division by zero"), on a busy machine a few loads in a hundred; the same module
+    // starts in the next load, and in every load in the other engines. Said, and loaded once more.
+    if (browser.name === 'webkit' && attempt === 1 && /RuntimeError/.test(problems)) {
+      console.log(`webkit: the page did not start (${problems}); loaded again`);
+      continue;
+    }
+    throw new Error(`the page did not start: ${problems}`);
+  }
+}
+
+// Runs `body` on a freshly opened page and closes it afterwards; with no problem reported by the
+// page unless `problemsAllowed`.
+export async function withPage(browser, options, body) {
+  const opened = await openPage(browser, options);
+  try {
+    await body(opened.page, opened);
+    if (!options?.problemsAllowed) assertNoProblems(await opened.problems());
+  } finally {
+    await opened.close();
+  }
+}
+
+export function assertNoProblems(problems) {
+  if (problems.length) throw new Error(`the page reported:\n${problems.join('\n')}`);
+}
+
+// A test's skip in this engine, with the reason printed (node:test shows it as "# SKIP <reason>").
+export function skipUnless(reason) {
+  return reason ? { skip: `${engineName}: ${reason}` } : {};
 }
 
 // The committed digest of a run: velkara_run_digest <steps> <speed> <tilted>.
@@ -109,88 +263,49 @@ export function frameLineAt(digest, steps) {
   return digest.split('\n').find((line) => line.startsWith(`F ${steps} `));
 }
 
-// FNV-1a 64 of the view's canvas as the digest hashes a frame: per pixel the bytes of the word
-// 0xFFRRGGBB from the lowest up (blue, green, red, 255). Runs in the page; 16 hex digits.
-export async function canvasDigest(page) {
-  return page.evaluate(() => {
-    // Read from a copy, so that the view's own canvas is never read back.
-    const view = document.getElementById('PaintBox1');
-    const copy = document.createElement('canvas');
-    copy.width = view.width;
-    copy.height = view.height;
-    const context = copy.getContext('2d', { willReadFrequently: true });
-    context.drawImage(view, 0, 0);
-    const { data } = context.getImageData(0, 0, copy.width, copy.height);
-    let hash = 0xcbf29ce484222325n;
-    const prime = 0x100000001b3n;
-    const mask = 0xffffffffffffffffn;
-    for (let i = 0; i < data.length; i += 4) {
-      for (const byte of [data[i + 2], data[i + 1], data[i], 0xff]) {
-        hash = ((hash ^ BigInt(byte)) * prime) & mask;
-      }
+// Reads the view's canvas in the page, from a copy so that the view's own canvas is never read
+// back: its pixels (RGBA, base64) or, `digest`, their FNV-1a 64 as the digest hashes a frame (per
+// pixel the bytes of the word 0xFFRRGGBB from the lowest up: blue, green, red, 255; 16 hex
+// digits).
+function readView(digest) {
+  const view = document.getElementById('PaintBox1');
+  const copy = document.createElement('canvas');
+  copy.width = view.width;
+  copy.height = view.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(view, 0, 0);
+  const { data } = context.getImageData(0, 0, copy.width, copy.height);
+  if (!digest) {
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
     }
-    return hash.toString(16).padStart(16, '0');
-  });
+    return btoa(binary);
+  }
+  // The 64-bit state as two 32-bit halves; times the prime 2^40 + 0x1b3, modulo 2^64.
+  let hi = 0xcbf29ce4;
+  let lo = 0x84222325;
+  const step = (byte) => {
+    lo = (lo ^ byte) >>> 0;
+    const low = lo * 0x1b3;
+    hi = (hi * 0x1b3 + lo * 0x100 + Math.floor(low / 0x100000000)) >>> 0;
+    lo = low >>> 0;
+  };
+  for (let i = 0; i < data.length; i += 4) {
+    step(data[i + 2]);
+    step(data[i + 1]);
+    step(data[i]);
+    step(0xff);
+  }
+  return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
 }
 
-export async function state(page) {
-  return page.evaluate(() => window.velkara.state());
+// The view's canvas pixels as RGBA.
+export async function canvasPixels(page) {
+  return Buffer.from(await page.evaluate(readView, false), 'base64');
 }
 
-// The pixels of a PNG as the browser's screenshots are made: 8 bits per channel, RGB or RGBA, not
-// interlaced. Returns { width, height, rgba } with 4 bytes per pixel.
-export function decodePng(png) {
-  const chunks = [];
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at);
-    const type = png.toString('ascii', at + 4, at + 8);
-    const data = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      const [depth, colour, , , interlace] = data.subarray(8, 13);
-      if (depth !== 8 || (colour !== 2 && colour !== 6) || interlace !== 0) {
-        throw new Error(`PNG of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
-      }
-      channels = colour === 6 ? 4 : 3;
-    } else if (type === 'IDAT') {
-      chunks.push(data);
-    }
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(chunks));
-  const stride = width * channels;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const out = rows.subarray(y * stride, (y + 1) * stride);
-    const above = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? out[i - channels] : 0;
-      const b = above[i];
-      const c = i >= channels ? above[i - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = a;
-      else if (filter === 2) predicted = b;
-      else if (filter === 3) predicted = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const pa = Math.abs(p - a);
-        const pb = Math.abs(p - b);
-        const pc = Math.abs(p - c);
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      out[i] = (line[i] + predicted) & 0xff;
-    }
-  }
-  const rgba = Buffer.alloc(width * height * 4);
-  for (let p = 0; p < width * height; ++p) {
-    rows.copy(rgba, p * 4, p * channels, p * channels + 3);
-    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
-  }
-  return { width, height, rgba };
+// FNV-1a 64 of the view's canvas as the digest hashes a frame.
+export function canvasDigest(page) {
+  return page.evaluate(readView, true);
 }

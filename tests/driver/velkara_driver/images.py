@@ -55,6 +55,18 @@ class Image:
             rows.extend([wide] * factor)
         return Image(self.width * factor, self.height * factor, b"".join(rows))
 
+    def sampled(self, factor):
+        """Every `factor`-th pixel of every `factor`-th row, from the first: the picture that
+        scaled(factor) would have grown into this one."""
+        if factor == 1:
+            return self
+        width, height = self.width // factor, self.height // factor
+        rows = []
+        for r in range(0, height * factor, factor):
+            row = self.rgb[r * self.width * 3:(r + 1) * self.width * 3]
+            rows.append(b"".join(row[i:i + 3] for i in range(0, width * factor * 3, factor * 3)))
+        return Image(width, height, b"".join(rows))
+
     def save_ppm(self, path):
         with open(path, "wb") as f:
             f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))

@@ -1,0 +1,524 @@
+// One small adapter over the drivers of the three browser engines the page is tested in, so that
+// every test is written once:
+//   chromium  Debian's chromium, puppeteer-core over the DevTools protocol
+//   firefox   Debian's firefox-esr, puppeteer-core over WebDriver BiDi
+//   webkit    WebKitGTK's MiniBrowser, selenium-webdriver through WebKitWebDriver, on an X display
+//             of its own (Xvfb) when none is set
+// VELKARA_WEB_ENGINE picks the engine (chromium unless set). A browser opens pages one at a time;
+// a page is the window at a viewport in CSS pixels and a device pixel ratio.
+//
+// What an engine's driver cannot do is named by `lacks(means)`: a reason, or '' when it can. The
+// tests skip what needs a missing means, printing the reason.
+
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const Engines = ['chromium', 'firefox', 'webkit'];
+export const engineName = process.env.VELKARA_WEB_ENGINE || 'chromium';
+if (!Engines.includes(engineName)) throw new Error(`VELKARA_WEB_ENGINE=${engineName}: one of ${Engines}`);
+
+const Executables = {
+  chromium: process.env.VELKARA_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.VELKARA_FIREFOX || '/usr/bin/firefox-esr',
+  webkit: process.env.VELKARA_MINIBROWSER ||
+    '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+};
+const WebKitDriver = process.env.VELKARA_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
+
+// Headless Chromium without the services that talk to the network or run beside the page: the page
+// is measured alone. CI runs as root, where Chromium's sandbox cannot start.
+const ChromiumArgs = ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
+  '--disable-default-apps', '--disable-sync', '--no-first-run', '--disable-extensions',
+  '--disable-features=Translate,MediaRouter,OptimizationHints', '--mute-audio', '--hide-scrollbars'];
+
+// Device pixel ratios each engine's driver can give a page. GTK scales a window by whole factors
+// only (GDK_SCALE), and WebKitWebDriver has no command for the page zoom.
+const Ratios = { chromium: null, firefox: null, webkit: [1, 2] };
+
+// The means a test may need, and why an engine lacks one.
+const Lacking = {
+  chromium: {},
+  firefox: {
+    longTasks: 'Firefox has no long-task timing (PerformanceObserver type "longtask"); the ' +
+      'page\'s own slice timing stands in',
+    driverRequests: 'WebDriver BiDi in Firefox reports no request for a file:// page; the page\'s ' +
+      'resource timing stands in',
+  },
+  webkit: {
+    longTasks: 'WebKit has no long-task timing (PerformanceObserver type "longtask"); the page\'s ' +
+      'own slice timing stands in',
+    touch: 'WebKitWebDriver turns pointer actions of type "touch" into mouse events: no touch ' +
+      'event reaches the page (and this WebKitGTK build has no touch events to emulate)',
+    driverRequests: 'WebKitWebDriver reports no network requests; the page\'s resource timing ' +
+      'stands in',
+  },
+};
+
+// '' when the engine's driver has the means, else why not.
+export function lacks(means, engine = engineName) {
+  return Lacking[engine][means] || '';
+}
+
+// '' when the engine's driver can give a page this device pixel ratio, else why not.
+export function lacksRatio(ratio, engine = engineName) {
+  const ratios = Ratios[engine];
+  if (!ratios || ratios.includes(ratio)) return '';
+  return `MiniBrowser's window scales by whole factors only (GDK_SCALE), and WebKitWebDriver ` +
+    `cannot zoom the page: no device pixel ratio of ${ratio}`;
+}
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+// Serialises a function and its arguments into a script any driver evaluates in the page; the
+// result comes back as JSON (undefined as null).
+function callScript(fn) {
+  return typeof fn === 'function' ? fn.toString() : `() => (${fn})`;
+}
+
+// Every resource the page loaded, by its own resource timing, the page itself first. Runs in the
+// page.
+function resourceTiming() {
+  return [location.href].concat(performance.getEntriesByType('resource').map((entry) => entry.name));
+}
+
+// --- puppeteer-core: Chromium and Firefox ---
+
+async function launchPuppeteer(engine) {
+  const { default: puppeteer } = await import('puppeteer-core');
+  const browser = await puppeteer.launch(engine === 'chromium'
+    ? { browser: 'chrome', executablePath: Executables.chromium, headless: true, args: ChromiumArgs }
+    : {
+      browser: 'firefox', executablePath: Executables.firefox, headless: true,
+      // Nothing but the page: no updates, telemetry or pages of Mozilla's own.
+      extraPrefsFirefox: {
+        'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false,
+        'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false,
+        'browser.startup.homepage_override.mstone': 'ignore', 'dom.w3c_touch_events.enabled': 1,
+      },
+    });
+  const version = await browser.version();
+  return {
+    name: engine,
+    version,
+    async open({ url, viewport = { width: 1280, height: 800 }, ratio = 1, touch = false,
+      bypassCSP = false } = {}) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const problems = [];
+      const requests = [];
+      page.on('console', (message) => {
+        if (message.type() === 'error' || message.type() === 'warn') {
+          problems.push(`console ${message.type()}: ${message.text()}`);
+        }
+      });
+      page.on('pageerror', (error) => problems.push(`uncaught: ${error.message ?? error}`));
+      page.on('request', (request) => requests.push(request.url()));
+      await page.setViewport({ ...viewport, deviceScaleFactor: ratio, hasTouch: touch && engine === 'chromium' });
+      if (bypassCSP) await page.setBypassCSP(true);
+      // The page as the second in the tab's history, as a user reaches it: a tab that has shown
+      // nothing else is one the page may close by script ("Ende"), and the driver's page with it.
+      await page.goto('about:blank');
+      await page.goto(url);
+      return wrapPuppeteer(page, context, problems, lacks('driverRequests', engine) ? null : requests);
+    },
+    close: () => browser.close(),
+  };
+}
+
+// Space by its key value: WebDriver BiDi knows no key named "Space".
+const PuppeteerKeys = { Space: ' ' };
+
+function wrapPuppeteer(page, context, problems, requests) {
+  return {
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    evaluateSource: (source) => page.evaluate(source),
+    async clickAt(x, y) {
+      await page.mouse.click(x, y);
+    },
+    // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
+    // after the driver's command has returned.
+    async tapAt(x, y) {
+      await page.evaluate(() => {
+        window.velkaraTapped = new Promise((done) => {
+          document.addEventListener('click', () => done(true), { once: true, capture: true });
+          setTimeout(() => done(false), 1000);
+        });
+      });
+      await page.touchscreen.tap(x, y);
+      await page.evaluate(() => window.velkaraTapped);
+    },
+    async moveTo(x, y) {
+      await page.mouse.move(x, y);
+    },
+    async press(key) {
+      const parts = key.split('+');
+      const last = PuppeteerKeys[parts.at(-1)] || parts.at(-1);
+      for (const modifier of parts.slice(0, -1)) await page.keyboard.down(modifier);
+      await page.keyboard.press(last);
+      for (const modifier of parts.slice(0, -1).reverse()) await page.keyboard.up(modifier);
+    },
+    async type(text) {
+      await page.keyboard.type(text);
+    },
+    // A PNG of the viewport in device pixels, or of the rectangle `clip` [CSS pixel] in it.
+    async screenshot(clip) {
+      return Buffer.from(await page.screenshot(clip ? { clip, captureBeyondViewport: false }
+        : { captureBeyondViewport: false }));
+    },
+    problems: async () => [...problems],
+    requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
+    close: () => context.close(),
+  };
+}
+
+// --- selenium-webdriver: WebKit through WebKitWebDriver ---
+
+// An X display of its own, for MiniBrowser, unless one is set: Xvfb on the first free number.
+let display = null;
+async function xDisplay() {
+  if (process.env.DISPLAY) return process.env.DISPLAY;
+  if (display) return display.name;
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '3200x2000x24', '-nolisten',
+    'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  server.stderr.on('data', (data) => { errors += data; });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
+  });
+  display = { name: `:${number}`, server };
+  // The display ends with the tests, whatever way they end, and keeps none of them waiting.
+  server.unref();
+  for (const stream of [server.stderr, server.stdio[3]]) stream.unref();
+  process.once('exit', () => server.kill());
+  return display.name;
+}
+
+function stopDisplay() {
+  if (display) {
+    display.server.kill();
+    display = null;
+  }
+}
+
+// W3C key values for the keys the tests press.
+const WebDriverKeys = {
+  Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: ' ',
+  PageUp: '\uE00E', PageDown: '\uE00F', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012',
+  ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Backspace: '\uE003',
+};
+
+async function webkitSession(ratio) {
+  const { Builder } = await import('selenium-webdriver');
+  const port = await freePort();
+  const profile = mkdtempSync(join(tmpdir(), 'velkara-webkit-'));
+  const env = {
+    ...process.env, DISPLAY: await xDisplay(), GDK_SCALE: String(ratio), GDK_DPI_SCALE: '1',
+    // MiniBrowser keeps its caches and settings here, not in the user's home.
+    XDG_CACHE_HOME: profile, XDG_DATA_HOME: profile, XDG_CONFIG_HOME: profile,
+  };
+  const driverProcess = spawn(WebKitDriver, [`--port=${port}`, '--host=127.0.0.1'],
+    { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverErrors = '';
+  driverProcess.stderr.on('data', (data) => { driverErrors += data; });
+  const server = `http://127.0.0.1:${port}`;
+  for (let tries = 0; ; ++tries) {
+    try {
+      const response = await fetch(`${server}/status`);
+      if (response.ok) break;
+    } catch {
+      if (tries > 100) throw new Error(`WebKitWebDriver did not start: ${driverErrors}`);
+    }
+    await new Promise((done) => setTimeout(done, 50));
+  }
+  const driver = await new Builder().usingServer(server).withCapabilities({
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': { binary: Executables.webkit, args: ['--automation'] },
+  }).build();
+  await driver.manage().setTimeouts({ script: 30 * 60 * 1000, pageLoad: 60000 });
+  return {
+    driver,
+    async quit() {
+      await driver.quit().catch(() => {});
+      if (driverProcess.exitCode === null) {
+        const ended = new Promise((done) => driverProcess.once('exit', done));
+        driverProcess.kill();
+        await ended;
+      }
+      // MiniBrowser's helper processes may still be writing their caches for a moment.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    },
+  };
+}
+
+async function launchWebKit() {
+  if (!existsSync(Executables.webkit)) throw new Error(`no MiniBrowser at ${Executables.webkit}`);
+  const sessions = new Map(); // device pixel ratio -> session
+  const sessionFor = async (ratio) => {
+    if (!sessions.has(ratio)) sessions.set(ratio, await webkitSession(ratio));
+    return sessions.get(ratio);
+  };
+  const first = await sessionFor(1);
+  const capabilities = await first.driver.getCapabilities();
+  const version = `WebKitGTK ${capabilities.get('browserVersion')}`;
+  return {
+    name: 'webkit',
+    version,
+    async open({ url, viewport = { width: 1280, height: 800 }, ratio = 1, touch = false } = {}) {
+      if (touch) throw new Error(lacks('touch', 'webkit'));
+      const reason = lacksRatio(ratio, 'webkit');
+      if (reason) throw new Error(reason);
+      const { driver } = await sessionFor(ratio);
+      await driver.get('about:blank');
+      // The window's outer size such that the page's viewport is the one asked for.
+      let outer = { width: viewport.width, height: viewport.height };
+      for (let tries = 0; tries < 4; ++tries) {
+        await driver.manage().window().setRect({ x: 0, y: 0, ...outer });
+        const inner = await driver.executeScript('return [innerWidth, innerHeight]');
+        if (inner[0] === viewport.width && inner[1] === viewport.height) break;
+        outer = { width: outer.width + viewport.width - inner[0],
+          height: outer.height + viewport.height - inner[1] };
+      }
+      await driver.get(url);
+      return wrapSelenium(driver);
+    },
+    async close() {
+      try {
+        for (const session of sessions.values()) await session.quit();
+      } finally {
+        sessions.clear();
+        stopDisplay();
+      }
+    },
+  };
+}
+
+// What the page reported, gathered by the page itself: WebKitWebDriver reads no console. The
+// listeners are put in once the page has loaded; a failure before that shows as a page that did
+// not start.
+const ProblemListener = `
+  if (!window.velkaraProblems) {
+    window.velkaraProblems = [];
+    for (const kind of ['error', 'warn']) {
+      const original = console[kind].bind(console);
+      console[kind] = (...args) => {
+        window.velkaraProblems.push('console ' + kind + ': ' + args.join(' '));
+        original(...args);
+      };
+    }
+    window.addEventListener('error', (e) => window.velkaraProblems.push('uncaught: ' + e.message));
+    window.addEventListener('unhandledrejection',
+      (e) => window.velkaraProblems.push('uncaught: ' + e.reason));
+  }`;
+
+function wrapSelenium(driver) {
+  let listening = false;
+  const listen = async () => {
+    if (!listening) {
+      await driver.executeScript(ProblemListener);
+      listening = true;
+    }
+  };
+  const perform = async (actions) => {
+    await driver.execute(commandOf('actions', { actions }));
+    await driver.execute(commandOf('clearActions', {}));
+  };
+  const pointer = (x, y, type = 'mouse') => [{
+    type: 'pointer', id: type, parameters: { pointerType: type },
+    actions: [
+      { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ],
+  }];
+  const page = {
+    async evaluate(fn, ...args) {
+      await listen();
+      const script = `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${callScript(fn)}).apply(null,
+          Array.prototype.slice.call(arguments, 0, -1)))
+          .then((value) => done({ value: value === undefined ? null : value }),
+            (error) => done({ error: String(error && error.stack || error) }));`;
+      const result = await driver.executeAsyncScript(script, ...args);
+      if (result.error) throw new Error(result.error);
+      return result.value;
+    },
+    evaluateSource: (source) => driver.executeScript(source),
+    clickAt: (x, y) => perform(pointer(x, y)),
+    async tapAt() {
+      throw new Error(lacks('touch', 'webkit'));
+    },
+    moveTo: (x, y) => perform([{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' }],
+    }]),
+    async press(key) {
+      const parts = key.split('+').map((k) => WebDriverKeys[k] || k);
+      const actions = [...parts.map((value) => ({ type: 'keyDown', value })),
+        ...parts.reverse().map((value) => ({ type: 'keyUp', value }))];
+      await perform([{ type: 'key', id: 'keyboard', actions }]);
+    },
+    async type(text) {
+      const actions = [...text].flatMap((value) => [{ type: 'keyDown', value },
+        { type: 'keyUp', value }]);
+      await perform([{ type: 'key', id: 'keyboard', actions }]);
+    },
+    // The viewport as WebKitWebDriver takes it, in device pixels, cut to `clip` [CSS pixel].
+    async screenshot(clip) {
+      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      if (!clip) return png;
+      const ratio = await driver.executeScript('return devicePixelRatio');
+      return cropPng(png, clip, ratio);
+    },
+    async problems() {
+      await listen();
+      return driver.executeScript('return window.velkaraProblems.slice()');
+    },
+    requests: () => driver.executeScript(`return (${resourceTiming})()`),
+    async close() {
+      await driver.get('about:blank');
+    },
+  };
+  return page;
+}
+
+let CommandClass = null;
+function commandOf(name, parameters) {
+  const command = new CommandClass(name);
+  for (const [key, value] of Object.entries(parameters)) command.setParameter(key, value);
+  return command;
+}
+
+// --- PNG ---
+
+import { deflateSync, inflateSync } from 'node:zlib';
+
+// The pixels of a PNG as the drivers' screenshots are made: 8 bits per channel, RGB or RGBA, not
+// interlaced. Returns { width, height, rgba } with 4 bytes per pixel.
+export function decodePng(png) {
+  const chunks = [];
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('ascii', at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      const [depth, colour, , , interlace] = data.subarray(8, 13);
+      if (depth !== 8 || (colour !== 2 && colour !== 6) || interlace !== 0) {
+        throw new Error(`PNG of depth ${depth}, colour type ${colour}, interlace ${interlace}`);
+      }
+      channels = colour === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      chunks.push(data);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = rows.subarray(y * stride, (y + 1) * stride);
+    const above = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? out[i - channels] : 0;
+      const b = above[i];
+      const c = i >= channels ? above[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let p = 0; p < width * height; ++p) {
+    rows.copy(rgba, p * 4, p * channels, p * channels + 3);
+    rgba[p * 4 + 3] = channels === 4 ? rows[p * channels + 3] : 255;
+  }
+  return { width, height, rgba };
+}
+
+const CrcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const byte of bytes) c = CrcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// An RGBA picture as PNG (8 bits per channel, no filter).
+export function encodePng({ width, height, rgba }) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'ascii');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; ++y) {
+    rgba.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  }
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// The rectangle `clip` [CSS pixel] of a screenshot taken at `ratio` device pixels per CSS pixel.
+function cropPng(png, clip, ratio) {
+  const whole = decodePng(png);
+  const left = Math.round(clip.x * ratio);
+  const top = Math.round(clip.y * ratio);
+  const width = Math.min(Math.round(clip.width * ratio), whole.width - left);
+  const height = Math.min(Math.round(clip.height * ratio), whole.height - top);
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    whole.rgba.copy(rgba, y * width * 4, ((top + y) * whole.width + left) * 4,
+      ((top + y) * whole.width + left + width) * 4);
+  }
+  return encodePng({ width, height, rgba });
+}
+
+// --- Launch ---
+
+export async function launchEngine(engine = engineName) {
+  if (engine === 'webkit') {
+    ({ Command: CommandClass } = await import('selenium-webdriver/lib/command.js'));
+    return launchWebKit();
+  }
+  return launchPuppeteer(engine);
+}
