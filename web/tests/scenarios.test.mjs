@@ -1,14 +1,14 @@
 // The scripted runs through the page's controls: each committed record of tests/results/scenario-*
-// holds its commands ("C <step> press|set|speed ..."); each is given through the control, by
-// Playwright's click and check or the speed bar's input event, once the page's run has reached the step, with the page's own
-// slices held so that the steps come exactly. The run's record must equal the committed one byte
+// holds its commands ("C <step> press|set|speed ..."); each is given through the control, by the
+// driver's click or the speed bar's input event, once the page's run has reached the step, with the
+// page's own slices held so that the steps come exactly. The run's record must equal the committed one byte
 // for byte, as the digest tool's replay on the shared run and the desktop window's must.
 
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, repoDir } from './support.mjs';
+import { launch, repoDir, withPage } from './support.mjs';
 
 const resultsDir = resolve(repoDir, 'tests/results');
 const Scenarios = readdirSync(resultsDir).filter((file) => /^scenario-.*\.txt$/.test(file));
@@ -35,12 +35,16 @@ async function stepTo(page, step) {
 }
 
 async function give(page, command) {
-  const control = page.locator(`#${command.what === 'speed' ? 'ScrollBar1' : command.component}`);
-  if (command.what === 'press') await control.click();
-  else if (command.what === 'set') await control.setChecked(command.value === '1');
-  else {
+  if (command.what === 'press') {
+    await page.click(`#${command.component}`);
+  } else if (command.what === 'set') {
+    // A click ticks or unticks a box, and selects an option button that is not yet selected.
+    const selector = `#${command.component}`;
+    if ((await page.checked(selector)) !== (command.value === '1')) await page.click(selector);
+  } else {
     // As the keyboard or a drag moves the bar: its value, then its input event.
-    await control.evaluate((bar, value) => {
+    await page.evaluate((value) => {
+      const bar = document.getElementById('ScrollBar1');
       bar.value = value;
       bar.dispatchEvent(new Event('input', { bubbles: true }));
       bar.dispatchEvent(new Event('change', { bubbles: true }));
@@ -58,8 +62,7 @@ describe('scripted runs through the page\'s controls', () => {
   for (const file of Scenarios) {
     test(file, async () => {
       const expected = readFileSync(resolve(resultsDir, file), 'utf8');
-      const { context, page, problems } = await openPage(browser);
-      try {
+      await withPage(browser, {}, async (page) => {
         await page.evaluate(() => {
           window.velkara.hold(true);
           window.velkara.trace(true);
@@ -82,10 +85,7 @@ describe('scripted runs through the page\'s controls', () => {
             `first difference at line ${first + 1}`);
         }
         assert.equal(record, expected);
-        assert.deepEqual(problems, []);
-      } finally {
-        await context.close();
-      }
+      });
     });
   }
 });
