@@ -240,7 +240,8 @@ test("the description holds the desktop window's components, fonts and order", a
         assert.ok(c.font === "None" || description.fonts[c.font], `${c.name}'s font ${c.font}`);
         assert.ok(c.ground === "" || description.colours[c.ground], `${c.name}'s ground`);
     }
-    assert.deepEqual(description.speed, { min: 1, max: 100, start: 25, step: 1, thumb: 17, arrow: 16 });
+    assert.deepEqual(description.speed,
+      { min: 1, max: 100, start: 25, step: 1, thumb: 17, arrow: 16 });
     for (const name of [...description.tabOrder, ...description.readouts])
         assert.ok(byName[name], `tab stop or readout ${name}`);
     // The info page is decoded (986 x 530, as the desktop's decoder gives it) and fits its box.
