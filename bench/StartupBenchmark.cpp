@@ -22,7 +22,6 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -72,11 +71,6 @@ private:
 
 int main(int argc, char* argv[]) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
-    // As the program block does: the pictures from the first line on, the rest once the
-    // application object exists.
-    WindowPictures pictures;
-    if (!bare)
-        pictures = startMakingPictures();
     QApplication application(argc, argv);
     FirstPaint firstPaint;
     application.installEventFilter(&firstPaint);
@@ -87,8 +81,7 @@ int main(int argc, char* argv[]) {
         window.showMaximized();
         return QApplication::exec();
     }
-    startLoadingToolkit(pictures);
-    TForm1 form(std::move(pictures));
+    TForm1 form(startMakingPictures());
     form.showMaximized();
     form.activateFirstTime();
     return QApplication::exec();

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     if (argc > 1)
         rounds = std::max(1, std::atoi(argv[1]));
     measurePause = !(argc > 2 && std::strcmp(argv[2], "--no-pause") == 0);
-    new TForm1(makeWindowPictures());
+    new TForm1(startMakingPictures());
     Form1->showMaximized();
     Form1->activateFirstTime();
     wallClock.start();

@@ -10,8 +10,6 @@
 #include <utility>
 
 int main(int argc, char* argv[]) {
-    // The pictures need nothing of the toolkit: made on a thread of their own while it loads.
-    WindowPictures pictures = startMakingPictures();
     // Whole device pixel ratios only, rounded down: on common displays the view then shows each
     // frame pixel for pixel, where a fractional ratio would smear it.
     QApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -24,9 +22,8 @@ int main(int argc, char* argv[]) {
     // window's caption is the name shown.
     QApplication::setApplicationDisplayName(toQString(WindowTitle));
     QApplication application(argc, argv);
-    // The font database and the icon, on a second thread while this one loads the translations and
-    // builds the window.
-    startLoadingToolkit(pictures);
+    // Made on a thread of their own while this one loads the translations and builds the window.
+    WindowPictures pictures = startMakingPictures();
     loadToolkitTranslations(); // the edit fields' and the speed bar's context menus in German
 
     TForm1 form(std::move(pictures)); // sets Form1, builds the components, runs FormCreate

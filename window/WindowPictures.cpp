@@ -24,53 +24,43 @@ RgbImage decodeInfoPage() {
 
 } // namespace
 
-// Start-up does, beyond what a bare window of the toolkit does, in instructions counted by
-// callgrind (bench_startup, Debian's Qt 6.4): the font database (~35 M, fontconfig parsing its
-// configuration; a bare window without text never loads it), decoding the info page (~20 M),
-// building and placing the 36 components (~22 M), the face-on background (~7 M) and the icon
-// (~2 M). The first paint shows the info page, so it waits for all of them. They are spread over
-// both cores: the pictures, which need nothing of the toolkit, from the first line of the program
-// on, while the toolkit's libraries load and the application object is made; the font database
-// and the icon on a second thread from then on, while the window's own thread builds the
-// components up to their first text, which waits for the database under its own lock.
+// One thread, on the second core while the first builds the window, doing the work in the order it
+// is needed:
+//   - the font database, which the first text the window measures would otherwise load on the
+//     window's thread, the largest single cost of start-up;
+//   - the icon (end of the window's constructor);
+//   - the face-on background, which Frame is made from before the first paint (FormCreate), and
+//     the info page (first paint).
+// One thread, not one per task: with the window's thread and the display server, that keeps both
+// cores busy without taking either from the window. Nothing here touches the orbit model's state:
+// the backgrounds take the set-up values afresh.
 WindowPictures startMakingPictures() {
-    std::packaged_task<RgbImage()> curvesFaceOn(
-        [] { return makeBackground(BackgroundKind::CurvesFaceOn); });
+    Q_INIT_RESOURCE(Icon); // the icon's resource, linked in from a static library
+    const auto background = [](BackgroundKind kind) {
+        return [kind] { return makeBackground(kind); };
+    };
+    std::packaged_task<QImage()> icon(readIcon);
+    std::packaged_task<RgbImage()> curvesFaceOn(background(BackgroundKind::CurvesFaceOn));
     std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
     WindowPictures pictures;
+    pictures.icon = icon.get_future().share();
     pictures.curvesFaceOn = curvesFaceOn.get_future().share();
     pictures.infoPage = infoPage.get_future().share();
     // Made where first needed, on the window's thread: only a change of option shows them, and
     // until then they would take the cores from what the first paint waits for.
-    const auto deferred = [](BackgroundKind kind) {
-        return std::async(std::launch::deferred, [kind] { return makeBackground(kind); }).share();
-    };
-    pictures.curvesTilted = deferred(BackgroundKind::CurvesTilted);
-    pictures.discOnly = deferred(BackgroundKind::DiscOnly);
-    // The face-on background first: the window makes Frame from it (FormCreate) before its first
-    // paint, which then waits for the info page.
-    pictures.maker = std::async(std::launch::async, [curvesFaceOn = std::move(curvesFaceOn),
+    pictures.curvesTilted =
+        std::async(std::launch::deferred, background(BackgroundKind::CurvesTilted)).share();
+    pictures.discOnly =
+        std::async(std::launch::deferred, background(BackgroundKind::DiscOnly)).share();
+    pictures.maker = std::async(std::launch::async, [icon = std::move(icon),
+                                                     curvesFaceOn = std::move(curvesFaceOn),
                                                      infoPage = std::move(infoPage)]() mutable {
+                         // Thread-safe: the window's first text waits for it under the database's
+                         // own lock.
+                         QFontDatabase::families();
+                         icon();
                          curvesFaceOn();
                          infoPage();
                      }).share();
-    return pictures;
-}
-
-void startLoadingToolkit(WindowPictures& pictures) {
-    Q_INIT_RESOURCE(Icon); // the icon's resource, linked in from a static library
-    std::packaged_task<QImage()> icon(readIcon);
-    pictures.icon = icon.get_future().share();
-    pictures.loader = std::async(std::launch::async, [icon = std::move(icon)]() mutable {
-                          // Thread-safe: the window's first text waits for it under the
-                          // database's own lock.
-                          QFontDatabase::families();
-                          icon();
-                      }).share();
-}
-
-WindowPictures makeWindowPictures() {
-    WindowPictures pictures = startMakingPictures();
-    startLoadingToolkit(pictures);
     return pictures;
 }

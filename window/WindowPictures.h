@@ -16,26 +16,14 @@ struct WindowPictures {
     std::shared_future<RgbImage> discOnly;     // Image2
     std::shared_future<RgbImage> curvesTilted; // Image4
     std::shared_future<RgbImage> infoPage;     // Image5
-    // The thread that makes the face-on background and the info page; the other two backgrounds
-    // are made at their first use, on the thread that uses them. Its shared state is std::async's:
-    // whoever lets go of the last copy waits for the thread to end, so it never outlives the
-    // pictures' users.
+    // The thread that makes the icon, the face-on background and the info page; the other two
+    // backgrounds are made at their first use, on the thread that uses them. Its shared state is
+    // std::async's: whoever lets go of the last copy waits for the thread to end, so it never
+    // outlives the pictures' users.
     std::shared_future<void> maker;
-    // The thread that loads the toolkit's font database and reads the icon (startLoadingToolkit).
-    std::shared_future<void> loader;
 };
 
-// Starts making the face-on background and the info page on a thread of their own and returns at
-// once; each picture is waited for, or made, at its first use. Needs nothing of the toolkit, so the
-// program block calls it first thing, before the application object exists: decoding the info page
-// then overlaps the loading of the toolkit's libraries and plugins. The icon comes with
-// startLoadingToolkit.
+// Starts making the pictures on a thread of their own and returns at once; each picture is waited
+// for, or made, at its first use. Call once the application object exists: the thread first loads
+// the font database (see the definition).
 WindowPictures startMakingPictures();
-
-// Once the application object exists: loads the font database and reads the icon on a second
-// thread (see the definition), so that the window's first text does not wait for the database on
-// its own thread.
-void startLoadingToolkit(WindowPictures& pictures);
-
-// Both of the above, for callers that have the application object already (tests, benchmarks).
-WindowPictures makeWindowPictures();

@@ -678,7 +678,6 @@ void MainWindowTest::showsThePicturesItIsHanded() {
         .curvesTilted = ready(RgbImage(ViewSize, ViewSize, rgbPixel(0, 0, 30))),
         .infoPage = ready(RgbImage(986, 530, rgbPixel(40, 40, 40))),
         .maker = {},
-        .loader = {},
     };
     form = std::make_unique<TForm1>(handed);
 

@@ -45,7 +45,7 @@ std::unique_ptr<TForm1> makeWindow(bool startUp) {
     TerminateRequested = false;
     // The pictures depend on nothing that changes while the tests run: made once, shown by every
     // window the tests build.
-    static const WindowPictures pictures = makeWindowPictures();
+    static const WindowPictures pictures = startMakingPictures();
     auto form = std::make_unique<TForm1>(pictures);
     if (startUp) {
         form->showMaximized();
