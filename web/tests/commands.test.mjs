@@ -142,6 +142,8 @@ const Rows = [
     assert.equal(await stepCount(page), held, 'the run has ended');
   }],
   ['Ende', ['Simulation', 'Start'], Buttons, async ({ page }) => {
+    // A tap's click may reach the page after the driver has returned.
+    await page.waitFor(() => window.velkara.state().ended);
     const s = await page.state();
     assert.equal(s.ended, true);
     assert.equal(s.running, false);

@@ -258,8 +258,21 @@ async function webkitSession(ratio) {
         driverProcess.kill();
         await ended;
       }
-      // MiniBrowser's helper processes may still be writing their caches for a moment.
-      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      // MiniBrowser's helper processes end after the driver and may still be writing their
+      // caches (mesa_shader_cache) for a moment: removed once they have let go. A folder left in
+      // the temporary directory is said, not a failure of the test.
+      for (let tries = 1; ; ++tries) {
+        try {
+          rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+          break;
+        } catch (error) {
+          if (tries >= 10) {
+            console.log(`webkit: ${profile} left behind (${error.code})`);
+            break;
+          }
+          await new Promise((done) => setTimeout(done, 500));
+        }
+      }
     },
   };
 }
