@@ -254,8 +254,10 @@
     if (event.button === 0 && stepTowards(event.clientX)) event.preventDefault();
   }
 
+  // A touch that the browser has already given to scrolling cannot be cancelled (and asking is
+  // reported as an error): the step is taken all the same.
   function onSpeedTouchStart(event) {
-    if (event.touches.length === 1 && stepTowards(event.touches[0].clientX)) {
+    if (event.touches.length === 1 && stepTowards(event.touches[0].clientX) && event.cancelable) {
       event.preventDefault();
     }
   }
