@@ -115,7 +115,7 @@ std::string_view groundOf(const Component& component) {
 
 } // namespace
 
-FontSpec fontSpecOf(FontKey key) {
+FontStyle fontStyleOf(FontKey key) {
     switch (key) {
     case FontKey::Heading:
         return {LargeFontPixels, true, TextWhite};

@@ -67,15 +67,15 @@ inline constexpr NamedColour Colours[] = {
 // clang-format on
 
 // The four fonts: one face at fixed pixel sizes, so that every text keeps the size the layout was
-// made for, whatever the display's DPI ("MS Sans Serif" replaced by its nearest free face).
+// made for, whatever the display's DPI.
 inline constexpr std::string_view FontFace = "Liberation Sans";
-struct FontSpec {
+struct FontStyle {
     int pixels; // character height [pixel]
     bool bold;
     Rgb colour;
 };
 // The font of a key; FontKey::None gives the window's own font.
-FontSpec fontSpecOf(FontKey key);
+FontStyle fontStyleOf(FontKey key);
 // "None", "Window", "Heading", "Option", "Emphasis".
 std::string_view nameOf(FontKey key);
 // "Panel", "PictureBox", ... as the kinds are named in the table.

@@ -48,10 +48,10 @@ QColor toQColor(Rgb colour) {
 }
 
 QFont fontOf(FontKey key) {
-    const FontSpec spec = fontSpecOf(key);
+    const FontStyle style = fontStyleOf(key);
     QFont font(QString::fromUtf8(FontFace.data(), static_cast<qsizetype>(FontFace.size())));
-    font.setPixelSize(spec.pixels);
-    font.setBold(spec.bold);
+    font.setPixelSize(style.pixels);
+    font.setBold(style.bold);
     return font;
 }
 
@@ -60,7 +60,7 @@ void applyFont(QWidget* widget, FontKey key) {
         return;
     widget->setFont(fontOf(key));
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, toQColor(fontSpecOf(key).colour));
+    palette.setColor(QPalette::WindowText, toQColor(fontStyleOf(key).colour));
     widget->setPalette(palette);
 }
 

@@ -115,11 +115,11 @@ std::string descriptionJson() {
         JsonObject fonts(top.key("fonts"));
         for (const FontKey key :
              {FontKey::Window, FontKey::Heading, FontKey::Option, FontKey::Emphasis}) {
-            const FontSpec spec = fontSpecOf(key);
+            const FontStyle style = fontStyleOf(key);
             JsonObject font(fonts.key(nameOf(key)));
-            font.add("px", spec.pixels);
-            font.add("bold", spec.bold);
-            font.add("colour", hexOf(spec.colour));
+            font.add("px", style.pixels);
+            font.add("bold", style.bold);
+            font.add("colour", hexOf(style.colour));
         }
     }
     {
