@@ -296,16 +296,36 @@ async function launchWebKit() {
       if (reason) throw new Error(reason);
       const { driver } = await sessionFor(ratio);
       await driver.get('about:blank');
-      // The window's outer size such that the page's viewport is the one asked for.
+      // The window's outer size such that the page's viewport is the one asked for. MiniBrowser
+      // resizes some time after setRect returns, so the viewport is read until it is the size
+      // asked for or has held still for a while; only a settled size corrects the outer one.
+      const innerSize = () => driver.executeScript('return [innerWidth, innerHeight]');
+      const fits = (inner) => inner[0] === viewport.width && inner[1] === viewport.height;
+      const settled = async () => {
+        let last = await innerSize();
+        for (let still = 0, polls = 0; !fits(last) && still < 5 && polls < 60; ++polls) {
+          await new Promise((done) => setTimeout(done, 50));
+          const inner = await innerSize();
+          still = inner[0] === last[0] && inner[1] === last[1] ? still + 1 : 0;
+          last = inner;
+        }
+        return last;
+      };
       let outer = { width: viewport.width, height: viewport.height };
-      for (let tries = 0; tries < 4; ++tries) {
+      let inner = null;
+      for (let tries = 0; tries < 6; ++tries) {
         await driver.manage().window().setRect({ x: 0, y: 0, ...outer });
-        const inner = await driver.executeScript('return [innerWidth, innerHeight]');
-        if (inner[0] === viewport.width && inner[1] === viewport.height) break;
+        inner = await settled();
+        if (fits(inner)) break;
         outer = { width: outer.width + viewport.width - inner[0],
           height: outer.height + viewport.height - inner[1] };
       }
       await driver.get(url);
+      inner = await innerSize();
+      if (!fits(inner)) {
+        throw new Error(`MiniBrowser's viewport is ${inner.join(' x ')}, not the ` +
+          `${viewport.width} x ${viewport.height} asked for`);
+      }
       return wrapSelenium(driver);
     },
     async close() {
