@@ -128,11 +128,7 @@ inline constexpr int ViewGap = 8;
 inline constexpr int ContentWidth = 1002;
 inline constexpr int ContentHeight = 657;
 
-// The layout units [logical pixel] that `devicePixels` take at `ratio` device pixels per unit,
-// rounded up, so that a picture shown pixel for pixel always fits.
-int layoutSpan(int devicePixels, double ratio);
-
-// Where the named component lies in the window's client area, in layout units, at a device pixel
-// ratio of `ratio`: the table's geometry at every ratio, the view's 640 x 640 included, and the
-// side panel at its usual gap after the view. Empty for an unknown name.
-std::optional<LayoutRect> clientRect(std::string_view name, double ratio = 1.0);
+// Where the named component lies in the window's client area, in layout units: the table's
+// geometry, moved by its parents' places. The same at every device pixel ratio: the view keeps its
+// 640 x 640 layout units as every component keeps its own. Empty for an unknown name.
+std::optional<LayoutRect> clientRect(std::string_view name);

@@ -139,13 +139,12 @@ QWidget* makeComponent(const Component& component, QWidget* parent,
     Q_UNREACHABLE();
 }
 
-// Where the table lays a component out in its parent at `ratio` device pixels per layout unit
-// (clientRect, less the parent's place); labels take the size of their text, and options too
-// narrow for their caption are widened.
-QRect placeOf(const Component& component, const QWidget* widget, qreal ratio) {
-    LayoutRect rect = *clientRect(component.name, ratio);
+// Where the table lays a component out in its parent (clientRect, less the parent's place); labels
+// take the size of their text, and options too narrow for their caption are widened.
+QRect placeOf(const Component& component, const QWidget* widget) {
+    LayoutRect rect = *clientRect(component.name);
     if (component.parent != ClientAreaName) {
-        const LayoutRect parent = *clientRect(component.parent, ratio);
+        const LayoutRect parent = *clientRect(component.parent);
         rect.left -= parent.left;
         rect.top -= parent.top;
     }
@@ -389,9 +388,8 @@ QWidget* TForm1::componentNamed(std::string_view name) const {
 // itself stays the 640 x 640 composition. Runs when the window is built, again when it is shown
 // and whenever it moves to another screen.
 void TForm1::fitViewToDisplay() {
-    const qreal ratio = devicePixelRatioF();
     for (std::size_t i = 0; i < Components.size(); ++i) {
-        const QRect place = placeOf(Components[i], components_[i], ratio);
+        const QRect place = placeOf(Components[i], components_[i]);
         if (components_[i]->geometry() != place)
             components_[i]->setGeometry(place);
     }
@@ -399,17 +397,15 @@ void TForm1::fitViewToDisplay() {
     PaintBox1->followSurroundings();
 }
 
-// The client area's minimum size is how far the panels shown in it reach at the display's ratio
-// (clientRect): smaller, the window scrolls. The info panel counts only while it is shown; hidden,
-// it would bring a scroll bar at widths where the view and the side panel fit (921 to 1002 pixels
-// at a ratio of 1).
+// The client area's minimum size is how far the panels shown in it reach (clientRect, in layout
+// units): smaller, the window scrolls. The info panel counts only while it is shown; hidden, it
+// would bring a scroll bar at widths where the view and the side panel fit (921 to 1002 units).
 void TForm1::fitMinimumToShown() {
-    const qreal ratio = devicePixelRatioF();
     QSize reach(0, 0);
     for (std::size_t i = 0; i < Components.size(); ++i) {
         if (Components[i].parent != ClientAreaName || components_[i]->isHidden())
             continue;
-        const LayoutRect place = *clientRect(Components[i].name, ratio);
+        const LayoutRect place = *clientRect(Components[i].name);
         reach = reach.expandedTo(QSize(place.left + place.width, place.top + place.height));
     }
     if (client_->minimumSize() != reach)

@@ -140,7 +140,7 @@ int findRunFrame(const RgbImage& view, const std::string& day, const std::string
 // Prints where the named component lies in the client area at `ratio` device pixels per layout
 // unit, in device pixels: the layout's rectangle scaled, its edges rounded to whole pixels.
 int where(const char* name, double ratio) {
-    const std::optional<LayoutRect> rect = clientRect(name, ratio);
+    const std::optional<LayoutRect> rect = clientRect(name);
     if (!rect || ratio <= 0) {
         std::cerr << "no component " << name << " at ratio " << ratio << '\n';
         return 1;

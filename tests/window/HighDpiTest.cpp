@@ -90,7 +90,7 @@ void HighDpiTest::placesFollowTheTable() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
     form = makeWindow(true);
-    const QRect expected = toQRect(*clientRect(c.name, form->devicePixelRatioF()));
+    const QRect expected = toQRect(*clientRect(c.name));
     const QWidget* widget = componentOf(*form, c.name);
     QCOMPARE(widget->mapTo(form->clientArea(), QPoint(0, 0)), expected.topLeft());
     // Labels take the size of their text, options may be widened to their caption (MainWindowTest).
