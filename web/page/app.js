@@ -288,13 +288,15 @@
   // (bevelLight: --bevel-light), the font face, each font's size, weight and colour
   // (--font-heading-size ...), and the widths of the speed bar's thumb and arrow buttons. The style
   // sheet uses only these.
+  const kebab = (name) => name.replace(/[A-Z]/g, (letter) => '-' + letter.toLowerCase());
+  const fontPrefix = (key) => '--font-' + kebab(key).replace(/^-/, '');
+
   function setStyleValues() {
-    const kebab = (name) => name.replace(/[A-Z]/g, (letter) => '-' + letter.toLowerCase());
     const root = document.documentElement.style;
     for (const [name, value] of Object.entries(desc.colours)) root.setProperty('--' + kebab(name), value);
     root.setProperty('--font-face', `"${desc.face}", sans-serif`);
     for (const [key, font] of Object.entries(desc.fonts)) {
-      const prefix = '--font-' + kebab(key).replace(/^-/, '');
+      const prefix = fontPrefix(key);
       root.setProperty(prefix + '-size', font.px + 'px');
       root.setProperty(prefix + '-weight', font.bold ? '700' : '400');
       root.setProperty(prefix + '-colour', font.colour);
@@ -406,7 +408,14 @@
       node.setAttribute('aria-label', c.accessibleName);
     }
     if (c.description || c.kind === 'PaintBox') describe(control, c.name, c.description);
-    if (c.font !== 'None') node.classList.add('font-' + c.font);
+    if (c.font !== 'None') {
+      // The style sheet's one rule for a component's font reads it through --font-size, -weight
+      // and -colour.
+      node.dataset.font = c.font;
+      for (const part of ['size', 'weight', 'colour']) {
+        node.style.setProperty(`--font-${part}`, `var(${fontPrefix(c.font)}-${part})`);
+      }
+    }
     if (c.ground) node.style.background = `var(--${c.ground})`;
     el[c.name] = control;
     return node;
