@@ -106,38 +106,81 @@ async function launchPuppeteer(engine) {
       },
     });
   const version = await browser.version();
+  // A tab, once its page is closed, waits for the next page of the same options (viewport, ratio,
+  // touch, policy): loading the page anew in it starts the page over (its module, document and
+  // focus; the page keeps nothing in storage) without a new context and tab, which cost the better
+  // part of a second each. What the driver gathered starts anew with each load.
+  const idle = new Map(); // options -> tab
+  const newTab = async (viewport, ratio, touch, bypassCSP) => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const tab = { context, page, problems: [], requests: [] };
+    page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warn') {
+        tab.problems.push(`console ${message.type()}: ${message.text()}`);
+      }
+    });
+    page.on('pageerror', (error) => tab.problems.push(`uncaught: ${error.message ?? error}`));
+    page.on('request', (request) => tab.requests.push(request.url()));
+    await page.setViewport({ ...viewport, deviceScaleFactor: ratio,
+      hasTouch: touch && engine === 'chromium' });
+    if (bypassCSP) await page.setBypassCSP(true);
+    return tab;
+  };
+  // The page closed, its tab kept for the next one: about:blank stops the page, and the pointer is
+  // put back where a new tab has it, so that no control stays hovered into the next page.
+  const release = async (key, tab) => {
+    try {
+      if (idle.has(key) || tab.page.isClosed()) throw new Error('not kept');
+      await tab.page.goto('about:blank');
+      await tab.page.mouse.move(0, 0);
+      idle.set(key, tab);
+    } catch {
+      await tab.context.close().catch(() => {});
+    }
+  };
   return {
     name: engine,
     version,
     async open({ url, viewport = { width: 1280, height: 800 }, ratio = 1, touch = false,
       bypassCSP = false } = {}) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
+      const key = JSON.stringify([viewport, ratio, touch, bypassCSP]);
+      let tab = idle.get(key);
+      idle.delete(key);
+      if (tab?.page.isClosed()) {
+        await tab.context.close().catch(() => {});
+        tab = null;
+      }
+      if (!tab) {
+        tab = await newTab(viewport, ratio, touch, bypassCSP);
+        // The page as the second in the tab's history, as a user reaches it: a tab that has shown
+        // nothing else is one the page may close by script ("Ende"), and the driver's page with
+        // it.
+        await tab.page.goto('about:blank');
+      } else {
+        // A kept tab may be behind one opened after it: brought to the front, where its page is
+        // shown and has the focus (keys reach a page in a hidden tab but activate nothing).
+        await tab.page.bringToFront();
+      }
       const problems = [];
       const requests = [];
-      page.on('console', (message) => {
-        if (message.type() === 'error' || message.type() === 'warn') {
-          problems.push(`console ${message.type()}: ${message.text()}`);
-        }
-      });
-      page.on('pageerror', (error) => problems.push(`uncaught: ${error.message ?? error}`));
-      page.on('request', (request) => requests.push(request.url()));
-      await page.setViewport({ ...viewport, deviceScaleFactor: ratio, hasTouch: touch && engine === 'chromium' });
-      if (bypassCSP) await page.setBypassCSP(true);
-      // The page as the second in the tab's history, as a user reaches it: a tab that has shown
-      // nothing else is one the page may close by script ("Ende"), and the driver's page with it.
-      await page.goto('about:blank');
-      await page.goto(url);
-      return wrapPuppeteer(page, context, problems, lacks('driverRequests', engine) ? null : requests);
+      Object.assign(tab, { problems, requests });
+      await tab.page.goto(url);
+      return wrapPuppeteer(tab.page, () => release(key, tab), problems,
+        lacks('driverRequests', engine) ? null : requests);
     },
-    close: () => browser.close(),
+    async close() {
+      idle.clear();
+      await browser.close();
+    },
   };
 }
 
 // Space by its key value: WebDriver BiDi knows no key named "Space".
 const PuppeteerKeys = { Space: ' ' };
 
-function wrapPuppeteer(page, context, problems, requests) {
+function wrapPuppeteer(page, release, problems, requests) {
+  let released = null;
   return {
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
     evaluateSource: (source) => page.evaluate(source),
@@ -159,11 +202,11 @@ function wrapPuppeteer(page, context, problems, requests) {
     async moveTo(x, y) {
       await page.mouse.move(x, y);
     },
-    async press(key) {
+    async press(key, times = 1) {
       const parts = key.split('+');
       const last = PuppeteerKeys[parts.at(-1)] || parts.at(-1);
       for (const modifier of parts.slice(0, -1)) await page.keyboard.down(modifier);
-      await page.keyboard.press(last);
+      for (let i = 0; i < times; ++i) await page.keyboard.press(last);
       for (const modifier of parts.slice(0, -1).reverse()) await page.keyboard.up(modifier);
     },
     async type(text) {
@@ -176,7 +219,7 @@ function wrapPuppeteer(page, context, problems, requests) {
     },
     problems: async () => [...problems],
     requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
-    close: () => context.close(),
+    close: () => (released ??= release()),
   };
 }
 
@@ -251,6 +294,8 @@ async function webkitSession(ratio) {
   await driver.manage().setTimeouts({ script: 30 * 60 * 1000, pageLoad: 60000 });
   return {
     driver,
+    outers: new Map(), // viewport -> the window's outer size that gave it
+    fitted: null, // the viewport the window has
     async quit() {
       await driver.quit().catch(() => {});
       if (driverProcess.exitCode === null) {
@@ -294,8 +339,9 @@ async function launchWebKit() {
       if (touch) throw new Error(lacks('touch', 'webkit'));
       const reason = lacksRatio(ratio, 'webkit');
       if (reason) throw new Error(reason);
-      const { driver } = await sessionFor(ratio);
-      await driver.get('about:blank');
+      const session = await sessionFor(ratio);
+      const { driver } = session;
+      const size = `${viewport.width}x${viewport.height}`;
       // The window's outer size such that the page's viewport is the one asked for. MiniBrowser
       // resizes some time after setRect returns, so the viewport is read until it is the size
       // asked for or has held still for a while; only a settled size corrects the outer one.
@@ -311,20 +357,36 @@ async function launchWebKit() {
         }
         return last;
       };
-      let outer = { width: viewport.width, height: viewport.height };
-      let inner = null;
-      for (let tries = 0; tries < 6; ++tries) {
-        await driver.manage().window().setRect({ x: 0, y: 0, ...outer });
-        inner = await settled();
-        if (fits(inner)) break;
-        outer = { width: outer.width + viewport.width - inner[0],
-          height: outer.height + viewport.height - inner[1] };
-      }
-      await driver.get(url);
-      inner = await innerSize();
-      if (!fits(inner)) {
-        throw new Error(`MiniBrowser's viewport is ${inner.join(' x ')}, not the ` +
-          `${viewport.width} x ${viewport.height} asked for`);
+      // The outer size found for a viewport is tried first the next time, and a window that
+      // showed the last page at this viewport is left as it is. The viewport is checked once the
+      // page has loaded; where it is not the one asked for, the outer size is found anew and the
+      // page loaded once more.
+      for (let load = 0; ; ++load) {
+        if (session.fitted !== size) {
+          await driver.get('about:blank');
+          let outer = session.outers.get(size) ??
+            { width: viewport.width, height: viewport.height };
+          for (let tries = 0; tries < 6; ++tries) {
+            await driver.manage().window().setRect({ x: 0, y: 0, ...outer });
+            const inner = await settled();
+            if (fits(inner)) break;
+            outer = { width: outer.width + viewport.width - inner[0],
+              height: outer.height + viewport.height - inner[1] };
+          }
+          session.outers.set(size, outer);
+        }
+        await driver.get(url);
+        const inner = await innerSize();
+        if (fits(inner)) {
+          session.fitted = size;
+          break;
+        }
+        session.fitted = null;
+        session.outers.delete(size);
+        if (load > 0) {
+          throw new Error(`MiniBrowser's viewport is ${inner.join(' x ')}, not the ` +
+            `${viewport.width} x ${viewport.height} asked for`);
+        }
       }
       return wrapSelenium(driver);
     },
@@ -398,10 +460,15 @@ function wrapSelenium(driver) {
       type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
       actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' }],
     }]),
-    async press(key) {
+    // `times` presses in one action sequence: one command to the driver, not one each.
+    async press(key, times = 1) {
       const parts = key.split('+').map((k) => WebDriverKeys[k] || k);
-      const actions = [...parts.map((value) => ({ type: 'keyDown', value })),
-        ...parts.reverse().map((value) => ({ type: 'keyUp', value }))];
+      const modifiers = parts.slice(0, -1);
+      const last = parts.at(-1);
+      const actions = [...modifiers.map((value) => ({ type: 'keyDown', value })),
+        ...Array.from({ length: times }, () => [{ type: 'keyDown', value: last },
+          { type: 'keyUp', value: last }]).flat(),
+        ...modifiers.reverse().map((value) => ({ type: 'keyUp', value }))];
       await perform([{ type: 'key', id: 'keyboard', actions }]);
     },
     async type(text) {

@@ -128,8 +128,9 @@ class Page {
     return this.driven.moveTo(x, y);
   }
 
-  press(key) {
-    return this.driven.press(key);
+  // The key, or keys held together ("Shift+Tab"), pressed `times` times.
+  press(key, times = 1) {
+    return this.driven.press(key, times);
   }
 
   type(text) {
