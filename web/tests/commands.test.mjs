@@ -182,6 +182,7 @@ const Rows = [
   ['nein', ['Simulation'], Others, async ({ page, initialView }) => {
     assert.deepEqual([await checked(page, 'RadioButton1'), await checked(page, 'RadioButton2')],
       [false, true]);
+    assert.ok(initialView, 'the view the page opened with was read');
     assert.notEqual(await canvasDigest(page), initialView, 'the background without curves');
     // The other group keeps its selection.
     assert.equal(await checked(page, 'RadioButton3'), true);
@@ -221,20 +222,25 @@ const Rows = [
     assert.equal((await page.state()).speed, 24);
   }],
 ];
+// The rows whose check compares the view with the one the page opened with: only for them is that
+// view read (a digest of the whole canvas, a tenth of a second and more in some engines).
+const ComparedWithInitialView = new Set(['Reset', 'nein']);
+
+// One browser for both groups of tests: each test opens a page of its own in it.
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => browser?.close());
 
 describe('commands', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => browser?.close());
-
   for (const [command, first, methods, check] of Rows) {
     for (const method of methods) {
       test(`${command} by ${method}`, skipUnless(method === 'touch' ? lacks('touch') : ''),
         async () => {
           await withPage(browser, { touch: method === 'touch' }, async (page) => {
-            const initialView = await canvasDigest(page);
+            const initialView = ComparedWithInitialView.has(command)
+              ? await canvasDigest(page) : null;
             for (const name of first) {
               await Inputs.mouse(page, Controls[name]);
               if (name === 'Start') await waitForSteps(page, 1);
@@ -287,12 +293,6 @@ describe('commands', () => {
 });
 
 describe('tab order', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => browser?.close());
-
   // The desktop's tab stops from "Start": hidden controls passed over ("Weiter" at start, the
   // info panel's "Simulation" once hidden), each option group entered at its selected button.
   const WithInfo = ['Button1', 'Button3', 'Button2', 'Button5', 'RadioButton1', 'Edit2', 'Edit3',

@@ -188,11 +188,19 @@ function wrapPuppeteer(page, release, problems, requests) {
       await page.mouse.click(x, y);
     },
     // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
-    // after the driver's command has returned.
+    // after the driver's command has returned. A touch whose start the page cancelled makes no
+    // click: its end is as far as it goes.
     async tapAt(x, y) {
       await page.evaluate(() => {
         window.velkaraTapped = new Promise((done) => {
+          let cancelled = false;
           document.addEventListener('click', () => done(true), { once: true, capture: true });
+          window.addEventListener('touchstart', (event) => {
+            cancelled = event.defaultPrevented;
+          }, { once: true });
+          window.addEventListener('touchend', () => {
+            if (cancelled) done(false);
+          }, { once: true });
           setTimeout(() => done(false), 1000);
         });
       });
