@@ -13,17 +13,19 @@ import {
 // shortens it to a prefix when a quicker run is wanted.
 const fullSteps = Number(process.env.VELKARA_WEB_DIGEST_STEPS || 1000000);
 
+// One browser for both groups of tests.
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => browser?.close());
+
 describe('digest in the browser', () => {
-  let browser;
   let opened;
   before(async () => {
-    browser = await launch();
     opened = await openPage(browser);
   });
-  after(async () => {
-    await opened?.close();
-    await browser?.close();
-  });
+  after(async () => opened?.close());
 
   for (const [speed, tilted] of [[25, false], [100, true]]) {
     test(`velkara_run_digest ${fullSteps} ${speed} ${tilted ? 1 : 0}`, async () => {
@@ -48,12 +50,6 @@ describe('digest in the browser', () => {
 // the view's canvas and the four fields compared with the committed digest at step N. Steps that
 // are no multiple of 500 show the composition before them.
 describe('the page run', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => browser?.close());
-
   // speed, tilted, steps
   const cases = [
     [25, false, 1],

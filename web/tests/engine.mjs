@@ -157,11 +157,10 @@ async function launchPuppeteer(engine) {
         // nothing else is one the page may close by script ("Ende"), and the driver's page with
         // it.
         await tab.page.goto('about:blank');
-      } else {
-        // A kept tab may be behind one opened after it: brought to the front, where its page is
-        // shown and has the focus (keys reach a page in a hidden tab but activate nothing).
-        await tab.page.bringToFront();
       }
+      // A kept tab may be behind one opened after it: brought to the front, where its page is
+      // shown and has the focus (keys reach a page in a hidden tab but activate nothing).
+      await tab.page.bringToFront();
       const problems = [];
       const requests = [];
       Object.assign(tab, { problems, requests });
