@@ -138,6 +138,13 @@ async function launchPuppeteer(engine) {
     } catch {
       await tab.context.close().catch(() => {});
     }
+    // Two tabs kept at the most (a test file's pages with and without touch, say): the one that
+    // has waited longest is closed.
+    if (idle.size > 2) {
+      const [oldest, waited] = idle.entries().next().value;
+      idle.delete(oldest);
+      await waited.context.close().catch(() => {});
+    }
   };
   return {
     name: engine,
