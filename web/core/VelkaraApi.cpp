@@ -128,7 +128,6 @@ std::string descriptionJson() {
             colours.add(colour.name, hexOf(colour.rgb));
     }
     top.add("viewSize", ViewSize);
-    top.add("viewGap", ViewGap);
     top.add("contentWidth", ContentWidth);
     top.add("contentHeight", ContentHeight);
     {

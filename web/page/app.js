@@ -210,9 +210,9 @@
     sync();
   }
 
-  // Once the window has closed (the end command): the window ends as far as a browser lets it. A page may close only a window that
-  // a script opened; otherwise the window stays, greyed, every control disabled, with a notice that
-  // the tab can be closed.
+  // Once the window has closed (the end command): the window ends as far as a browser lets it. A
+  // page may close only a window that a script opened; otherwise the window stays, greyed, every
+  // control disabled, with a notice that the tab can be closed.
   function end() {
     document.getElementById('client').inert = true;
     document.body.classList.add('ended');
@@ -453,19 +453,15 @@
       const parent = c.parent === 'Form1' ? client : nodes.get(c.parent);
       parent.appendChild(node);
       nodes.set(c.name, node);
+      place(c, node);
     });
     fit();
     window.addEventListener('resize', fit);
   }
 
-  let placed = false;
-  // Places every component and scales the whole window down to fit a smaller viewport (never up:
-  // at scale 1 the window has its own size in CSS pixels).
+  // Scales the whole window down to fit a smaller viewport (never up: at scale 1 the window has its
+  // own size in CSS pixels).
   function fit() {
-    if (!placed) {
-      placed = true;
-      for (const c of desc.components) place(c, nodes.get(c.name));
-    }
     const view = desc.components[0];
     const width = desc.contentWidth + view.x;
     const height = desc.contentHeight + view.y;
