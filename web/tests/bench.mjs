@@ -14,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { Engines } from './engine.mjs';
-import { assertNoProblems, launch, openPage, pagePath, repoDir } from './support.mjs';
+import { launch, pagePath, repoDir, withPage } from './support.mjs';
 
 const rounds = Math.max(1, Number(process.argv[2] || 5));
 const engines = process.argv.length > 3 ? process.argv.slice(3) : Engines;
@@ -44,34 +44,33 @@ function desktop() {
 async function measure(engine) {
   const browser = await launch(engine);
   try {
-    const { page, problems, close } = await openPage(browser);
-    await page.click('#Button6');
-    await page.click('#Button1');
-    await page.wait(300); // warm-up
-    await page.evaluate(() => window.velkara.resetSliceTiming?.());
-    const loopRates = [];
-    for (let i = 0; i < rounds; ++i) {
-      loopRates.push(await page.evaluate(async () => {
-        const from = window.velkara.state().stepCount;
-        const begin = performance.now();
-        await new Promise((done) => setTimeout(done, 1000));
-        const steps = window.velkara.state().stepCount - from;
-        return steps / ((performance.now() - begin) / 1000);
-      }));
-    }
-    const longest = (await page.state()).longestSliceMs;
-    await page.click('#Button3');
-    const taskRates = [];
-    for (let i = 0; i < rounds; ++i) {
-      taskRates.push(await page.evaluate(() => {
-        const begin = performance.now();
-        window.velkara.runExactly(100000);
-        return 100000 / ((performance.now() - begin) / 1000);
-      }));
-    }
-    assertNoProblems(await problems());
-    await close();
-    return { version: browser.version, loop: median(loopRates), task: median(taskRates), longest };
+    return await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      await page.click('#Button1');
+      await page.wait(300); // warm-up
+      await page.evaluate(() => window.velkara.resetSliceTiming?.());
+      const loopRates = [];
+      for (let i = 0; i < rounds; ++i) {
+        loopRates.push(await page.evaluate(async () => {
+          const from = window.velkara.state().stepCount;
+          const begin = performance.now();
+          await new Promise((done) => setTimeout(done, 1000));
+          const steps = window.velkara.state().stepCount - from;
+          return steps / ((performance.now() - begin) / 1000);
+        }));
+      }
+      const longest = (await page.state()).longestSliceMs;
+      await page.click('#Button3');
+      const taskRates = [];
+      for (let i = 0; i < rounds; ++i) {
+        taskRates.push(await page.evaluate(() => {
+          const begin = performance.now();
+          window.velkara.runExactly(100000);
+          return 100000 / ((performance.now() - begin) / 1000);
+        }));
+      }
+      return { version: browser.version, loop: median(loopRates), task: median(taskRates), longest };
+    });
   } finally {
     await browser.close();
   }

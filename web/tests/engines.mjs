@@ -17,7 +17,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import { Engines } from './engine.mjs';
-import { decodePng, encodePng, launch, openPage } from './support.mjs';
+import { decodePng, encodePng, launch, withPage } from './support.mjs';
 import { writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -29,13 +29,11 @@ const verbose = Boolean(process.env.VELKARA_ENGINES_VERBOSE);
 // The window after "Simulation" and 20 000 steps, paused, no focus ring and no pointer over a
 // control: a screenshot of the viewport, each control's box, and its captions' text boxes
 // [CSS pixel = device pixel].
-async function capture(browser) {
-  const { page, problems, close } = await openPage(browser, { viewport: Viewport });
-  try {
+function capture(browser) {
+  return withPage(browser, { viewport: Viewport }, async (page) => {
     await page.click('#Button6');
     await page.runExactly(20000);
-    await page.moveTo(Viewport.width - 1, Viewport.height - 1);
-    await page.evaluate(() => document.activeElement?.blur());
+    await page.unfocus();
     await page.evaluate(() => new Promise((done) =>
       requestAnimationFrame(() => requestAnimationFrame(done))));
     const regions = await page.evaluate(() => window.velkara.layout()
@@ -69,11 +67,8 @@ async function capture(browser) {
       })
       .filter((c) => c !== null));
     const shot = decodePng(await page.screenshot());
-    assert.deepEqual(await problems(), []);
     return { version: browser.version, shot, regions };
-  } finally {
-    await close();
-  }
+  });
 }
 
 // Pixel (x, y) of a screenshot as [r, g, b].

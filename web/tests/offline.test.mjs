@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  engineName, lacks, launch, openPage, pagePath, pageUrl, servePage, withPage,
+  engineName, lacks, launch, pagePath, pageUrl, servePage, withPage,
 } from './support.mjs';
 
 // Exercises the page a little: the window, a short run, the options, the info page again.
@@ -66,8 +66,7 @@ describe('one file, offline', () => {
   });
 
   test('the security policy admits nothing from outside', async () => {
-    const { page, problems, close } = await openPage(browser);
-    try {
+    await withPage(browser, { problemsAllowed: true }, async (page, { problems }) => {
       const policy = await page.evaluate(() =>
         document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '');
       assert.match(policy, /default-src 'none'/);
@@ -100,8 +99,6 @@ describe('one file, offline', () => {
       const reported = await problems();
       assert.ok(reported.every((p) => /Content.Security.Policy|ERR_|Failed to fetch|NetworkError/
         .test(p)), reported.join('\n'));
-    } finally {
-      await close();
-    }
+    });
   });
 });

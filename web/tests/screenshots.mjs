@@ -8,7 +8,7 @@
 
 import { writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { assertNoProblems, launch, openPage, repoDir } from './support.mjs';
+import { launch, repoDir, withPage } from './support.mjs';
 
 const Window = { width: 1018, height: 673 };
 const shots = [
@@ -23,17 +23,14 @@ for (const engine of new Set(shots.map((s) => s.engine))) {
   const browser = await launch(engine);
   try {
     for (const shot of shots.filter((s) => s.engine === engine)) {
-      const { page, problems, close } = await openPage(browser,
-        { viewport: shot.viewport, ratio: shot.ratio ?? 1 });
-      await page.click('#Button6');
-      if (shot.tilted) await page.click('#RadioButton4');
-      await page.runExactly(40000);
-      // runExactly leaves the run paused: "Weiter" shows in place of "Pause".
-      await page.moveTo(shot.viewport.width - 1, shot.viewport.height - 1);
-      await page.evaluate(() => document.activeElement?.blur());
-      writeFileSync(resolve(repoDir, shot.file), await page.screenshot());
-      assertNoProblems(await problems());
-      await close();
+      await withPage(browser, { viewport: shot.viewport, ratio: shot.ratio ?? 1 }, async (page) => {
+        await page.click('#Button6');
+        if (shot.tilted) await page.click('#RadioButton4');
+        await page.runExactly(40000);
+        // runExactly leaves the run paused: "Weiter" shows in place of "Pause".
+        await page.unfocus();
+        writeFileSync(resolve(repoDir, shot.file), await page.screenshot());
+      });
       console.log(`${shot.file} (${browser.version})`);
     }
   } finally {

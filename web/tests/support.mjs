@@ -111,10 +111,6 @@ class Page {
     await this.driven.clickAt(x, y);
   }
 
-  clickAt(x, y) {
-    return this.driven.clickAt(x, y);
-  }
-
   async tap(selector, at) {
     const { x, y } = await this.pointOn(selector, at);
     await this.driven.tapAt(x, y);
@@ -126,6 +122,14 @@ class Page {
 
   moveTo(x, y) {
     return this.driven.moveTo(x, y);
+  }
+
+  // The window as a screenshot should show it: the pointer in the viewport's bottom-right corner,
+  // over no control, and no keyboard focus (no focus ring).
+  async unfocus() {
+    const [width, height] = await this.evaluate(() => [innerWidth, innerHeight]);
+    await this.moveTo(width - 1, height - 1);
+    await this.evaluate(() => document.activeElement?.blur());
   }
 
   // The key, or keys held together ("Shift+Tab"), pressed `times` times.
@@ -186,10 +190,9 @@ class Page {
 // Opens the page and waits until the window is built. `problems()` lists console errors and
 // warnings and uncaught exceptions, `requests()` every request the page made.
 //   viewport [CSS pixel], ratio (device pixels per CSS pixel), touch (a touch screen),
-//   bypassCSP (scripts from outside the page's policy may be evaluated)
-export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, bypassCSP } = {}) {
+export async function openPage(browser, { url = pageUrl, viewport, ratio, touch } = {}) {
   for (let attempt = 1; ; ++attempt) {
-    const driven = await browser.open({ url, viewport, ratio, touch, bypassCSP });
+    const driven = await browser.open({ url, viewport, ratio, touch });
     const page = new Page(driven);
     await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
     const ready = await page.evaluate(() => document.documentElement.dataset.ready);
@@ -215,12 +218,13 @@ export async function openPage(browser, { url = pageUrl, viewport, ratio, touch,
 }
 
 // Runs `body` on a freshly opened page and closes it afterwards; with no problem reported by the
-// page unless `problemsAllowed`.
+// page unless `problemsAllowed`. Returns what `body` returns.
 export async function withPage(browser, options, body) {
   const opened = await openPage(browser, options);
   try {
-    await body(opened.page, opened);
+    const result = await body(opened.page, opened);
     if (!options?.problemsAllowed) assertNoProblems(await opened.problems());
+    return result;
   } finally {
     await opened.close();
   }
