@@ -60,7 +60,7 @@ def painted(session):
 
     def settled():
         shown = session.screenshot()
-        still = shown == last[0] and shown.rgb != shown.rgb[:3] * (shown.width * shown.height)
+        still = shown == last[0] and not shown.uniform()
         last[0] = shown
         return still and shown
 

@@ -31,7 +31,7 @@ def test_window_its_class_and_a_screenshot(program_path, tmp_path):
     assert done.stdout.strip() == "velkara", "the window class printed"
     picture = read_png(str(shot))
     assert (picture.width, picture.height) == (1920, 1080)
-    assert picture.rgb != picture.rgb[:3] * (1920 * 1080), "the screenshot shows nothing"
+    assert not picture.uniform(), "the screenshot shows nothing"
 
 
 def test_no_window_fails_with_the_program_output(tmp_path):

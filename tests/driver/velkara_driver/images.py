@@ -32,6 +32,10 @@ class Image:
         i = (y * self.width + x) * 3
         return tuple(self.rgb[i:i + 3])
 
+    def uniform(self):
+        """Whether every pixel has one colour (a screen that shows nothing)."""
+        return self.rgb == self.rgb[:3] * (self.width * self.height)
+
     def crop(self, x, y, width, height):
         if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
             raise ValueError("%dx%d+%d+%d lies outside %dx%d"
