@@ -5,6 +5,8 @@
 // layout the window toolkit's fastest painting path reads (QImage::Format_RGB32), so a finished
 // frame can be shown without converting or copying it again.
 
+#include "PixelMemory.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +29,7 @@ constexpr int blueOf(Pixel p) {
 struct RgbImage {
     int width = 0;
     int height = 0;
-    std::vector<Pixel> pixels; // width * height values, top row first
+    std::vector<Pixel, PixelAllocator<Pixel>> pixels; // width * height values, top row first
 
     RgbImage() = default;
     RgbImage(int w, int h, Pixel fill = rgbPixel(255, 255, 255))
