@@ -12,6 +12,7 @@
 //   BM_PairStepVariant/noCircleShortcut    the circle through the ellipse's rule, with its cosine
 //   BM_PairStepVariant/noKeptFactors       the step factors formed at every step (StepOrbit)
 //   BM_PairStepVariant/noCosineAlone       sinCos(phi).cos where the step needs only the cosine
+//   BM_PostImpactStepAlone, BM_CosOfChain  the floor: one orbit's chain, the cosine's latency
 // Gone, as they no longer paid once the projection came down to the composing steps (AMD EPYC,
 // 10 repetitions each, fastest CPU time, x87 / soft build): the projection's sine and cosine kept
 // for the next step's cosine, 62.8 / 155 ns, and the tilt's sine kept from one composition to the
@@ -168,6 +169,22 @@ BENCHMARK(BM_PairStepVariant<Mechanisms{true, false, true}>)
 BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, false}>)
     ->Name("BM_PairStepVariant/noCosineAlone")
     ->Iterations(PairSteps);
+// The floor under the pair step: the post-impact orbit's step alone, the one of the two that takes
+// a cosine, with its angle kept in memory from step to step as between two calls of the pair step.
+// Each step's angle depends on the last one's, so this is the latency of one chain of cosine,
+// products, quotient and sum; the pre-impact circle's step runs beside it.
+void BM_PostImpactStepAlone(benchmark::State& state) {
+    RunState run;
+    SetUpOrbits(run.pre, run.post, run.simTime);
+    run.timeStep = timeStepAt(25);
+    const StepFactors factors = stepFactorsOf(run.post, run.timeStep);
+    for (auto _ : state) {
+        stepOrbitWith(run.post, factors);
+        benchmark::DoNotOptimize(run.post);
+    }
+}
+BENCHMARK(BM_PostImpactStepAlone)->Iterations(PairSteps);
+
 // The parts on their own, to see where a step's time goes.
 void BM_StepAndProjectOneOrbit(benchmark::State& state) {
     RunState run;
@@ -232,5 +249,16 @@ BENCHMARK(BM_Trigonometry<SoftExtended, softSinCos>)->Name("BM_SoftSinCos");
 BENCHMARK(BM_Trigonometry<SoftExtended, softCos>)->Name("BM_SoftCos");
 BENCHMARK(BM_Trigonometry<Extended, sinCos>)->Name("BM_SinCos");
 BENCHMARK(BM_Trigonometry<Extended, cosOf>)->Name("BM_CosOf");
+
+// The cosine on a chain: each argument depends on the last result, as the angle of a step depends
+// on the cosine of the step before. Its latency, where BM_CosOf measures how many can overlap.
+void BM_CosOfChain(benchmark::State& state) {
+    Extended x = 1.5L;
+    for (auto _ : state) {
+        x = x + cosOf(x) * 0.000123L;
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(BM_CosOfChain);
 
 } // namespace
