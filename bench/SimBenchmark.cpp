@@ -57,10 +57,16 @@ struct RunState {
     std::int64_t stepCount = 0;
 };
 
-void coreStep(benchmark::State& state, bool readoutClock) {
+// A run just started: both orbits set up at the impact, at the speed bar's start position.
+RunState startedRun() {
     RunState run;
     SetUpOrbits(run.pre, run.post, run.simTime);
-    run.timeStep = timeStepAt(25); // the speed bar's start position
+    run.timeStep = timeStepAt(25);
+    return run;
+}
+
+void coreStep(benchmark::State& state, bool readoutClock) {
+    RunState run = startedRun();
     Fields shown;
     ReadoutClock readouts;
     OrbitPairStepper stepper;
@@ -100,9 +106,7 @@ BENCHMARK(BM_CoreStepFreshReadouts);
 constexpr std::int64_t PairSteps = 4'000'000;
 
 void BM_PairStep(benchmark::State& state) {
-    RunState run;
-    SetUpOrbits(run.pre, run.post, run.simTime);
-    run.timeStep = timeStepAt(25);
+    RunState run = startedRun();
     OrbitPairStepper stepper;
     std::int64_t checksum = 0;
     for (auto _ : state) {
@@ -138,9 +142,7 @@ template <Mechanisms M> void stepVariant(OrbitState& orbit, const StepFactors& f
 }
 
 template <Mechanisms M> void BM_PairStepVariant(benchmark::State& state) {
-    RunState run;
-    SetUpOrbits(run.pre, run.post, run.simTime);
-    run.timeStep = timeStepAt(25);
+    RunState run = startedRun();
     std::int64_t checksum = 0;
     // The run's elements and time step stay: kept factors are formed once.
     const StepFactors preFactors = stepFactorsOf(run.pre, run.timeStep);
@@ -174,9 +176,7 @@ BENCHMARK(BM_PairStepVariant<Mechanisms{true, true, false}>)
 // Each step's angle depends on the last one's, so this is the latency of one chain of cosine,
 // products, quotient and sum; the pre-impact circle's step runs beside it.
 void BM_PostImpactStepAlone(benchmark::State& state) {
-    RunState run;
-    SetUpOrbits(run.pre, run.post, run.simTime);
-    run.timeStep = timeStepAt(25);
+    RunState run = startedRun();
     const StepFactors factors = stepFactorsOf(run.post, run.timeStep);
     for (auto _ : state) {
         stepOrbitWith(run.post, factors);
