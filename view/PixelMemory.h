@@ -15,7 +15,6 @@
 // builds (whose checks cover the heap's buffers only) take the ordinary heap.
 
 #include <cstddef>
-#include <memory>
 #include <new>
 
 // The size of a huge page on x86-64 and on 64-bit Arm with 4 KiB pages [bytes].
