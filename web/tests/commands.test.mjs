@@ -48,26 +48,20 @@ function pointAt(control) {
   };
 }
 
-// The desktop's tab order from "Start" with every control that can be a stop: of "Pause" and
-// "Weiter" the one shown, of an option group its selected button, of the info panel's "Simulation"
-// only while the panel is shown.
-const TabOrder = ['Button1', 'Button3', 'Button4', 'Button2', 'Button5', 'RadioButton1',
-  'RadioButton2', 'Edit2', 'Edit3', 'Edit4', 'ScrollBar1', 'RadioButton3', 'RadioButton4',
-  'CheckBox1', 'CheckBox2', 'Edit1', 'Button7', 'Button6'];
-
 // Focuses "Start" and presses Tab until the control has the focus: as often as the stops before
-// it in that order ask, with the focus checked once at the end; where it is not there (another
-// order), once more from "Start" a press at a time, as far as the control is reached.
+// it in the window's tab order (the description's) ask, with the focus checked once at the end;
+// where it is not there, once more from "Start" a press at a time, as far as the control is
+// reached. Stops are the controls shown and enabled, of an option group its selected button.
 async function tabTo(page, id) {
-  const presses = await page.evaluate((order, target) => {
-    const stops = order.filter((stop) => {
+  const presses = await page.evaluate((target) => {
+    const stops = window.velkara.description().tabOrder.filter((stop) => {
       const node = document.getElementById(stop);
       return node && node.getClientRects().length > 0 && !node.disabled &&
         (node.type !== 'radio' || node.checked);
     });
     document.getElementById('Button1').focus();
     return stops.indexOf(target);
-  }, TabOrder, id);
+  }, id);
   if (presses >= 0) {
     if (presses > 0) await page.press('Tab', presses);
     if ((await page.focused()) === id) return;
