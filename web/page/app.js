@@ -564,15 +564,55 @@
 
   // --- Start-up ---
 
-  async function main() {
+  // Attempts at starting the window before the page gives up and says so. An engine's optimising
+  // compiler has been seen to miscompile the module now and then on a busy machine (WebKit: a
+  // trap in vk_init's start-up that its code cannot reach); a fresh compilation of the same module
+  // starts it.
+  const StartAttempts = 3;
+
+  // The module's bytes for one attempt. The first takes them as the page carries them; a later one
+  // appends a custom section that names the attempt, which every engine ignores (it carries no
+  // code) but which makes the bytes another module's, so that no engine hands back code it
+  // compiled for an earlier attempt.
+  function moduleBytes(binary, attempt) {
+    if (attempt === 1) return binary;
+    const name = new TextEncoder().encode('velkara-attempt');
+    const payload = [name.length, ...name, attempt];
+    const bytes = new Uint8Array(binary.length + 2 + payload.length);
+    bytes.set(binary);
+    // Section id 0 (custom) and its size as one LEB128 byte (the payload is short).
+    bytes.set([0, payload.length, ...payload], binary.length);
+    return bytes;
+  }
+
+  // How many attempts a test makes fail on purpose: ?velkara-fail-starts=N in the page's address.
+  // Each such attempt throws once the module is initialised, as a trap in vk_init would.
+  function failingStarts() {
+    const value = new URLSearchParams(location.search).get('velkara-fail-starts');
+    return value === null ? 0 : Math.max(0, Math.floor(Number(value)) || 0);
+  }
+
+  // One attempt: a module of its own, initialised, and the window built from its description.
+  async function start(attempt, failing) {
     const factory = globalThis.createVelkaraCore;
     if (typeof factory !== 'function') throw new Error('the module is missing from the page');
+    // The module's error output goes to the page's record as well as to the console.
+    const options = {
+      printErr: (line) => {
+        window.velkaraReport.problem('module: ' + line);
+        console.error(line);
+      },
+    };
     // The one-file page carries the wasm inside (velkaraWasmBinary); served from the build's
     // folder, the loader fetches it.
-    const options = {};
-    if (globalThis.velkaraWasmBinary) options.wasmBinary = globalThis.velkaraWasmBinary;
+    if (globalThis.velkaraWasmBinary) {
+      options.wasmBinary = moduleBytes(globalThis.velkaraWasmBinary, attempt);
+    }
     M = await factory(options);
     M._vk_init();
+    if (attempt <= failing) {
+      throw new WebAssembly.RuntimeError(`start-up made to fail on purpose (attempt ${attempt})`);
+    }
     desc = JSON.parse(text(M._vk_description_json()));
     setStyleValues();
     build();
@@ -583,6 +623,58 @@
     writeReadouts(true);
     present();
     el[desc.tabOrder[0]].focus();
+  }
+
+  // What an attempt that failed left behind, taken away: the window's elements, their
+  // descriptions and the module.
+  function discard() {
+    window.removeEventListener('resize', fit);
+    document.getElementById('client').replaceChildren();
+    document.getElementById('descriptions').replaceChildren();
+    for (const name of Object.keys(el)) delete el[name];
+    for (const name of Object.keys(indexOf)) delete indexOf[name];
+    nodes.clear();
+    M = null;
+    desc = null;
+    frameImage = null;
+    frameContext = null;
+    lastFrameSerial = -1;
+    lastReadoutsSerial = -1;
+    lastControlsSerial = -1;
+    readoutTexts = [];
+  }
+
+  // In the window's place: the page could not start, why, and a button that loads it again.
+  function showStartFailure(error) {
+    document.getElementById('window').hidden = true;
+    document.getElementById('start-error').textContent = String(error);
+    document.getElementById('start-failed').hidden = false;
+    const reload = document.getElementById('reload');
+    reload.addEventListener('click', () => location.reload());
+    reload.focus();
+  }
+
+  async function main() {
+    const failing = failingStarts();
+    const attempts = window.velkaraReport.attempts;
+    for (let attempt = 1; ; ++attempt) {
+      const began = performance.now();
+      try {
+        await start(attempt, failing);
+        attempts.push({ attempt, ms: Math.round(performance.now() - began), error: null });
+        break;
+      } catch (error) {
+        attempts.push({ attempt, ms: Math.round(performance.now() - began),
+          error: window.velkaraReport.describe(error) });
+        discard();
+        if (attempt === StartAttempts) {
+          showStartFailure(error);
+          document.documentElement.dataset.ready = 'failed';
+          return;
+        }
+        console.info(`Velkara: start-up attempt ${attempt} failed (${error}); starting afresh`);
+      }
+    }
     document.getElementById('client').removeAttribute('aria-busy');
     window.velkara = {
       runExactly, digestLines, state, layout: () => desc.components, description: () => desc,
@@ -593,8 +685,5 @@
     document.documentElement.dataset.ready = 'true';
   }
 
-  main().catch((error) => {
-    document.documentElement.dataset.ready = 'failed';
-    throw error;
-  });
+  main();
 })();

@@ -120,7 +120,7 @@ async function launchPuppeteer(engine) {
         tab.problems.push(`console ${message.type()}: ${message.text()}`);
       }
     });
-    page.on('pageerror', (error) => tab.problems.push(`uncaught: ${error.message ?? error}`));
+    // Uncaught errors: the page's own record has them from its first script on (support.mjs).
     page.on('request', (request) => tab.requests.push(request.url()));
     await page.setViewport({ ...viewport, deviceScaleFactor: ratio,
       hasTouch: touch && engine === 'chromium' });
@@ -415,29 +415,26 @@ async function launchWebKit() {
   };
 }
 
-// What the page reported, gathered by the page itself: WebKitWebDriver reads no console. The
-// listeners are put in once the page has loaded; a failure before that shows as a page that did
-// not start.
-const ProblemListener = `
-  if (!window.velkaraProblems) {
-    window.velkaraProblems = [];
+// The console's errors and warnings, gathered in the page: WebKitWebDriver reads no console. The
+// wrappers are put in once the page has loaded; what went wrong before that, uncaught errors and
+// the module's error output, is in the page's own record (support.mjs reads it in every engine).
+const ConsoleListener = `
+  if (!window.velkaraConsole) {
+    window.velkaraConsole = [];
     for (const kind of ['error', 'warn']) {
       const original = console[kind].bind(console);
       console[kind] = (...args) => {
-        window.velkaraProblems.push('console ' + kind + ': ' + args.join(' '));
+        window.velkaraConsole.push('console ' + kind + ': ' + args.join(' '));
         original(...args);
       };
     }
-    window.addEventListener('error', (e) => window.velkaraProblems.push('uncaught: ' + e.message));
-    window.addEventListener('unhandledrejection',
-      (e) => window.velkaraProblems.push('uncaught: ' + e.reason));
   }`;
 
 function wrapSelenium(driver) {
   let listening = false;
   const listen = async () => {
     if (!listening) {
-      await driver.executeScript(ProblemListener);
+      await driver.executeScript(ConsoleListener);
       listening = true;
     }
   };
@@ -499,7 +496,7 @@ function wrapSelenium(driver) {
     },
     async problems() {
       await listen();
-      return driver.executeScript('return window.velkaraProblems.slice()');
+      return driver.executeScript('return window.velkaraConsole.slice()');
     },
     requests: () => driver.executeScript(`return (${resourceTiming})()`),
     async close() {

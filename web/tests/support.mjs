@@ -187,34 +187,53 @@ class Page {
   }
 }
 
-// Opens the page and waits until the window is built. `problems()` lists console errors and
-// warnings and uncaught exceptions, `requests()` every request the page made.
+// What the page recorded of itself from its first script on (web/page/report.js): its problems
+// (uncaught errors, refusals of its policy, the module's error output) and its start-up attempts,
+// each with the error that ended it (null for the one that started the window).
+function pageRecord() {
+  const record = window.velkaraReport;
+  return record ? { problems: record.problems.slice(), attempts: record.attempts.slice() }
+    : { problems: ['the page has no record (web/page/report.js did not run)'], attempts: [] };
+}
+
+// Opens the page and waits until the window is built. `problems()` lists what the page reported
+// from its first script on and the console's errors and warnings, `requests()` every request the
+// page made, `attempts` the page's start-up attempts. A page that needed more than one attempt is
+// said in the test's output; one that did not start fails with the errors it recorded.
 //   viewport [CSS pixel], ratio (device pixels per CSS pixel), touch (a touch screen),
-export async function openPage(browser, { url = pageUrl, viewport, ratio, touch } = {}) {
-  for (let attempt = 1; ; ++attempt) {
-    const driven = await browser.open({ url, viewport, ratio, touch });
-    const page = new Page(driven);
-    await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
-    const ready = await page.evaluate(() => document.documentElement.dataset.ready);
-    if (ready === 'true') {
-      return {
-        page,
-        problems: () => driven.problems(),
-        requests: () => driven.requests(),
-        close: () => driven.close(),
-      };
-    }
-    const problems = (await driven.problems()).join('; ');
+//   query (appended to the page's address: the page's test hooks)
+export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, query = '' } = {}) {
+  const driven = await browser.open({ url: url + query, viewport, ratio, touch });
+  const page = new Page(driven);
+  const problems = async () => [...(await page.evaluate(pageRecord)).problems,
+    ...(await driven.problems())];
+  const failure = async (what) => {
+    const record = await page.evaluate(pageRecord).catch((error) => ({
+      problems: [`the page's record could not be read: ${error.message}`], attempts: [] }));
+    const attempts = record.attempts.map((a) => `attempt ${a.attempt}: ${a.error ?? 'started'}`);
+    const reported = [...record.problems, ...(await driven.problems().catch(() => []))];
     await driven.close();
-    // WebKitGTK 2.50's WebAssembly now and then traps in the module's deterministic start-up
-    // (vk_init: "Division by zero"), on a busy machine a few loads in a hundred; the same module
-    // starts in the next load, and in every load in the other engines. Said, and loaded once more.
-    if (browser.name === 'webkit' && attempt === 1 && /RuntimeError/.test(problems)) {
-      console.log(`webkit: the page did not start (${problems}); loaded again`);
-      continue;
-    }
-    throw new Error(`the page did not start: ${problems}`);
+    return new Error([what, ...attempts, ...reported].join('\n'));
+  };
+  try {
+    await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
+  } catch (error) {
+    throw await failure(`the page did not finish starting (${error.message})`);
   }
+  const ready = await page.evaluate(() => document.documentElement.dataset.ready);
+  const { attempts } = await page.evaluate(pageRecord);
+  if (ready !== 'true') throw await failure('the page did not start:');
+  if (attempts.length > 1) {
+    console.log(`${browser.name}: the page started at attempt ${attempts.length}; before: ` +
+      attempts.slice(0, -1).map((a) => a.error.split('\n')[0]).join('; '));
+  }
+  return {
+    page,
+    attempts,
+    problems,
+    requests: () => driven.requests(),
+    close: () => driven.close(),
+  };
 }
 
 // Runs `body` on a freshly opened page and closes it afterwards; with no problem reported by the

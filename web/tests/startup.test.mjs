@@ -1,0 +1,113 @@
+// The page's start-up: a module that fails while starting is started afresh, and a page that cannot
+// start says so in the window's place, with a button that loads it again; never a half-built
+// window. The failures are made on purpose through the page's test hook, ?velkara-fail-starts=N:
+// the first N attempts throw once the module is initialised, as a trap in its start-up would.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launch, openPage, pageUrl } from './support.mjs';
+
+// What a user sees of the page: the window's controls, the notice of a failed start and its
+// button, and where the keyboard focus is.
+function seen() {
+  const shown = (id) => {
+    const node = document.getElementById(id);
+    return node !== null && node.getClientRects().length > 0;
+  };
+  const notice = document.getElementById('start-failed');
+  return {
+    window: shown('window'),
+    controls: document.querySelectorAll('#client .component').length,
+    simulation: shown('Button6'),
+    notice: shown('start-failed') ? notice.innerText.replace(/\s+/g, ' ').trim() : null,
+    reload: shown('reload'),
+    focused: document.activeElement?.id ?? null,
+    navigation: performance.getEntriesByType('navigation')[0]?.type ?? null,
+  };
+}
+
+describe('start-up', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => browser?.close());
+
+  const rows = [
+    { name: 'first attempt', failing: 0, attempts: 1 },
+    { name: 'one failed attempt, started afresh', failing: 1, attempts: 2 },
+    { name: 'two failed attempts, started afresh', failing: 2, attempts: 3 },
+  ];
+  for (const row of rows) {
+    test(`the window starts: ${row.name}`, async () => {
+      const query = row.failing ? `?velkara-fail-starts=${row.failing}` : '';
+      const opened = await openPage(browser, { query });
+      try {
+        const { page, attempts } = opened;
+        assert.equal(attempts.length, row.attempts);
+        attempts.slice(0, -1).forEach((a, i) => {
+          assert.match(a.error, new RegExp(`RuntimeError: .*on purpose \\(attempt ${i + 1}\\)`));
+        });
+        assert.equal(attempts.at(-1).error, null);
+        // One whole window, as a first attempt builds it: every component once, no notice.
+        const first = await page.evaluate(seen);
+        assert.equal(first.window, true);
+        assert.equal(first.notice, null);
+        const { components, tabOrder } = await page.evaluate(() => window.velkara.description());
+        assert.equal(first.controls, components.length);
+        assert.equal(first.focused, tabOrder[0]);
+        // And it runs: "Simulation", "Start", the readouts turn, "Pause".
+        await page.click('#Button6');
+        await page.click('#Button1');
+        await page.waitFor(() => window.velkara.state().stepCount >= 1000);
+        await page.click('#Button3');
+        const state = await page.state();
+        assert.equal(state.paused, true);
+        assert.equal(await page.visible('#Button4'), true);
+        // A failed attempt is no problem the page reports: the record says it, the console's
+        // information line too, and nothing else.
+        assert.deepEqual(await opened.problems(), []);
+      } finally {
+        await opened.close();
+      }
+    });
+  }
+
+  test('a page that cannot start says so and loads again', async () => {
+    await assert.rejects(openPage(browser, { query: '?velkara-fail-starts=3' }),
+      /the page did not start:\nattempt 1: RuntimeError: (.*\n)+attempt 2: (.*\n)+attempt 3: /);
+    // The same page, looked at as a user does.
+    const driven = await browser.open({ url: `${pageUrl}?velkara-fail-starts=3` });
+    try {
+      // Polls the page until `fn` is true; while the page loads anew there is no document to ask.
+      const waitFor = async (fn) => {
+        for (const end = Date.now() + 30000; Date.now() < end;) {
+          if (await driven.evaluate(fn).catch(() => false)) return;
+          await new Promise((done) => setTimeout(done, 20));
+        }
+        throw new Error(`timed out waiting for ${fn}`);
+      };
+      await waitFor(() => document.documentElement.dataset.ready === 'failed');
+      const failed = await driven.evaluate(seen);
+      assert.equal(failed.window, false, 'no window, not even half of one');
+      assert.equal(failed.controls, 0);
+      assert.match(failed.notice, /^Die Simulation konnte nicht gestartet werden\. Der Browser hat /);
+      assert.match(failed.notice, /Seite neu laden RuntimeError: start-up made to fail on purpose/);
+      assert.equal(failed.reload, true);
+      assert.equal(failed.focused, 'reload');
+      // The button loads the page again: a new document, which (the hook still in its address)
+      // fails again and says so again.
+      await driven.evaluate(() => {
+        document.documentElement.dataset.ready = 'before the reload';
+      });
+      await driven.press('Enter');
+      await waitFor(() => document.documentElement.dataset.ready === 'failed');
+      const again = await driven.evaluate(seen);
+      assert.equal(again.navigation, 'reload');
+      assert.equal(again.reload, true);
+      assert.equal(again.window, false);
+    } finally {
+      await driven.close();
+    }
+  });
+});
