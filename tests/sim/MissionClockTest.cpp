@@ -67,10 +67,11 @@ TEST(HourReadoutTest, ImpactTextHasTwoBlanksAfterTheColon) {
     EXPECT_EQ(std::string(ImpactHourText), " Stunden:  23");
 }
 
-// Walk through 3 simulated years hour by hour, as the run loop would at speed 25 (SimTime the
-// accumulated sum of its TimeStep), and compare every readout with std::chrono's calendar, an
-// independent implementation. The date and the hour must turn over together, exactly at midnight.
-TEST(CalendarTest, AgreesWithIndependentCalendarForThreeYears) {
+// Walk 109 simulated days as the run loop would at speed 25 (SimTime the accumulated sum of its
+// TimeStep), checked every 3599 steps (359.9 s), and compare every readout with std::chrono's
+// calendar, an independent implementation. The date and the hour must turn over together, exactly
+// at midnight.
+TEST(CalendarTest, AgreesWithIndependentCalendarAlongTheRunsSteps) {
     using namespace std::chrono;
     // The impact instant, 2022-09-26 23:14:00.384 UTC, in milliseconds since the Unix epoch.
     const sys_time<milliseconds> impact =
@@ -96,6 +97,58 @@ TEST(CalendarTest, AgreesWithIndependentCalendarForThreeYears) {
         ASSERT_EQ(texts.year, std::to_string(static_cast<int>(ymd.year()))) << "step " << step;
         ASSERT_EQ(hourOfDay(simTime), hour) << "step " << step;
     }
+}
+
+// Every civil day of a century from the impact on, at its midnight turn: a second before it the
+// readouts show the day before and hour 23, a second after it the day and hour 0, as std::chrono's
+// calendar (an independent implementation) has them; for the first four years every hour's turn
+// too. The run's readout clock, moved forward through the same instants, shows the same texts. A
+// fault that shows a wrong date on a few days of the year, or only in some years (the leap days of
+// 2024 and 2028, none in 2100), fails here, whatever the run's speed.
+TEST(CalendarTest, EveryMidnightTurnOfACenturyAgreesWithIndependentCalendar) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> impact =
+        sys_days{year{2022} / September / 26} + hours{23} + minutes{14} + milliseconds{384};
+    // The simulated time of an instant given in milliseconds since the impact [s].
+    const auto simTimeOf = [](milliseconds sinceImpact) {
+        return static_cast<Extended>(sinceImpact.count()) / 1000.0L;
+    };
+    const auto civil = [](sys_time<milliseconds> at) {
+        const year_month_day ymd{floor<days>(at)};
+        return std::to_string(static_cast<unsigned>(ymd.day())) + "." +
+               std::to_string(static_cast<unsigned>(ymd.month())) + "." +
+               std::to_string(static_cast<int>(ymd.year())) +
+               " Stunden:  " + std::to_string(duration_cast<hours>(at - floor<days>(at)).count());
+    };
+    const auto shown = [](const DateTexts& date, const std::string& hour) {
+        return date.day + "." + date.month + "." + date.year + hour;
+    };
+    ReadoutClock clock;
+    long checked = 0;
+    const auto check = [&](sys_time<milliseconds> at) {
+        const Extended simTime = simTimeOf(at - impact);
+        const std::string expected = civil(at);
+        ASSERT_EQ(shown(dateTextsOf(mjdAt(simTime)), hourText(simTime)), expected)
+            << "at " << static_cast<double>(simTime) << " s";
+        clock.moveTo(simTime);
+        ASSERT_EQ(shown(clock.date(), clock.hour()), expected)
+            << "readout clock at " << static_cast<double>(simTime) << " s";
+        ++checked;
+    };
+    const sys_days firstDay = ceil<days>(impact);
+    const sys_days hourlyUntil = sys_days{year{2026} / September / 27};
+    const sys_days lastDay = sys_days{year{2122} / September / 27};
+    for (sys_days day = firstDay; day <= lastDay; day += days{1}) {
+        const int turns = day < hourlyUntil ? 24 : 1;
+        for (int hour = 0; hour < turns; ++hour) {
+            const sys_time<milliseconds> turn = day + hours{hour};
+            check(turn - seconds{1});
+            check(turn + seconds{1});
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_GT(checked, 2 * (4 * 365 * 24 + 96 * 365));
 }
 
 // At speed 99 the run reaches, by its own accumulation SimTime += TimeStep from 0, SimTime
