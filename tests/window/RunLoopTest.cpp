@@ -9,13 +9,17 @@
 #include "WindowTestSupport.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -60,6 +64,7 @@ private slots:
     void startDuringRunStartsAfresh();
     void compositionsPast32Bits();
     void infoDuringRun();
+    void heldRunWaitsForEvents();
 
 private:
     // Records every composition of the run (the presents while it is running, past Start's bare
@@ -383,6 +388,55 @@ void RunLoopTest::infoDuringRun() {
     QCOMPARE(phase, Phase::Back);
     QVERIFY(latestFrameShown);
     QVERIFY(readoutsCurrent);
+}
+
+namespace {
+
+// The processor time the process has used, all its threads [ns].
+std::int64_t processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
+// A held run waits for the next event: while "Pause" holds it, the process uses next to no
+// processor time. A run that polled for events instead would keep a core busy for as long as it is
+// held (on a tablet: a warm case and a flat battery). Measured over half a second of a held run
+// with nothing to do; a poll uses it all, or, on a machine crowded with other work, its share of a
+// core, still far above the fifth allowed here.
+void RunLoopTest::heldRunWaitsForEvents() {
+    QObject context;
+    QElapsedTimer held;
+    std::int64_t cpuAtPause = 0;
+    std::int64_t heldMs = -1;
+    std::int64_t cpuHeldMs = -1;
+    bool paused = false;
+    std::function<void()> pauseOnceStepping = [&] {
+        if (StepCount < 10) {
+            QTimer::singleShot(0, &context, pauseOnceStepping);
+            return;
+        }
+        clickWidget(form->Button3);
+        paused = Paused;
+        cpuAtPause = processCpuNs();
+        held.start();
+        QTimer::singleShot(500, &context, [&] {
+            heldMs = held.elapsed();
+            cpuHeldMs = (processCpuNs() - cpuAtPause) / 1'000'000;
+            clickWidget(form->Button5);
+        });
+    };
+    QTimer::singleShot(0, &context, pauseOnceStepping);
+    clickWidget(form->Button1); // returns when the Reset has ended the run
+    QVERIFY(paused);
+    QVERIFY(Stopped);
+    QVERIFY(heldMs >= 500);
+    QVERIFY2(
+        cpuHeldMs * 5 < heldMs,
+        qPrintable(
+            QStringLiteral("%1 ms of processor time in %2 ms held").arg(cpuHeldMs).arg(heldMs)));
 }
 
 QTEST_MAIN(RunLoopTest)
