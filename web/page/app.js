@@ -33,6 +33,7 @@
   let frameImage = null;
   let frameContext = null;
   let longestSliceMs = 0;
+  let slicesScheduled = 0; // slices posted since the page started: none while the run is held
 
   // --- The module ---
 
@@ -200,6 +201,7 @@
   function schedule() {
     if (sliceQueued || !canRun()) return;
     sliceQueued = true;
+    ++slicesScheduled;
     channel.port2.postMessage(0);
   }
 
@@ -495,6 +497,7 @@
       pauseShown: shown('Button3'),
       continueShown: shown('Button4'),
       longestSliceMs,
+      slicesScheduled,
     };
   }
 

@@ -135,7 +135,11 @@ const Rows = [
     assert.deepEqual([s.pauseShown, s.continueShown], [false, true]);
     const held = s.stepCount;
     await page.wait(200);
-    assert.equal(await stepCount(page), held, 'no step while paused');
+    const later = await page.state();
+    assert.equal(later.stepCount, held, 'no step while paused');
+    // A held run waits for input: the page schedules no slice while it is held (a page that
+    // polled would keep a core busy, on a tablet a warm case and a flat battery).
+    assert.equal(later.slicesScheduled, s.slicesScheduled, 'no slice scheduled while paused');
     if (method === 'space' || method === 'enter') {
       assert.equal(await page.focused(), 'Button4',
         '"Weiter" takes the focus at the place of "Pause"');
