@@ -14,6 +14,8 @@
 
 // The window's caption.
 inline constexpr std::string_view WindowTitle = "Velkara-Asteroid";
+// The program's name where there is room for a word only: under its icon on a launcher.
+inline constexpr std::string_view ShortTitle = "Velkara";
 
 // A colour as red, green and blue [0..255].
 struct Rgb {

@@ -110,6 +110,7 @@ std::string descriptionJson() {
     std::string out;
     JsonObject top(out);
     top.add("title", WindowTitle);
+    top.add("shortTitle", ShortTitle);
     top.add("face", FontFace);
     {
         JsonObject fonts(top.key("fonts"));

@@ -686,6 +686,26 @@
       resetSliceTiming: () => { longestSliceMs = 0; },
     };
     document.documentElement.dataset.ready = 'true';
+    offerInstallation();
+  }
+
+  // Served from the installable folder (its page names its manifest and worker), the page can be
+  // installed as an app that starts without a network: the manifest linked, the worker registered,
+  // once the window has started. Opened from the disk, or served as a lone file, it stays one file
+  // that asks for nothing.
+  function offerInstallation() {
+    const site = document.querySelector('meta[name="velkara-site"]');
+    if (!site || !/^https?:$/.test(location.protocol) || !('serviceWorker' in navigator)) return;
+    for (const [rel, href] of [['manifest', site.dataset.manifest],
+      ['apple-touch-icon', site.dataset.touchIcon]]) {
+      const link = document.createElement('link');
+      link.rel = rel;
+      link.href = href;
+      document.head.appendChild(link);
+    }
+    navigator.serviceWorker.register(site.dataset.worker, { scope: './' }).catch((error) => {
+      window.velkaraReport.problem('service worker: ' + window.velkaraReport.describe(error));
+    });
   }
 
   main();

@@ -46,6 +46,7 @@ const Lacking = {
       'page\'s own slice timing stands in',
     driverRequests: 'WebDriver BiDi in Firefox reports no request for a file:// page; the page\'s ' +
       'resource timing stands in',
+    installability: 'Firefox has no command that tells whether it would install a page as an app',
   },
   webkit: {
     longTasks: 'WebKit has no long-task timing (PerformanceObserver type "longtask"); the page\'s ' +
@@ -54,6 +55,10 @@ const Lacking = {
       'event reaches the page (and this WebKitGTK build has no touch events to emulate)',
     driverRequests: 'WebKitWebDriver reports no network requests; the page\'s resource timing ' +
       'stands in',
+    failedRequests: 'WebKitWebDriver reports no network requests, failed or not; the page\'s ' +
+      'start and its own record stand in',
+    installability: 'WebKitWebDriver has no command that tells whether the page could be ' +
+      'installed',
   },
 };
 
@@ -108,13 +113,20 @@ async function launchPuppeteer(engine) {
   const version = await browser.version();
   // A tab, once its page is closed, waits for the next page of the same options (viewport, ratio,
   // touch, policy): loading the page anew in it starts the page over (its module, document and
-  // focus; the page keeps nothing in storage) without a new context and tab, which cost the better
-  // part of a second each. What the driver gathered starts anew with each load.
+  // focus; the page keeps nothing in storage but where it is served as an installed app, under an
+  // origin of its own) without a new context and tab, which cost the better part of a second each.
+  // What the driver gathered starts anew with each load.
   const idle = new Map(); // options -> tab
-  const newTab = async (viewport, ratio, touch, bypassCSP) => {
-    const context = await browser.createBrowserContext();
+  // A tab in a private context of its own, or in the browser's own profile (`profile`), where the
+  // browser would install a page as an app (it installs none from a private window).
+  const newTab = async (viewport, ratio, touch, bypassCSP, profile) => {
+    const context = profile ? browser.defaultBrowserContext() : await browser.createBrowserContext();
     const page = await context.newPage();
-    const tab = { context, page, problems: [], requests: [] };
+    const tab = {
+      context, page, problems: [], requests: [], failed: [],
+      // The profile stays with the browser: only the tab is closed.
+      end: () => (profile ? page.close() : context.close()),
+    };
     page.on('console', (message) => {
       if (message.type() === 'error' || message.type() === 'warn') {
         tab.problems.push(`console ${message.type()}: ${message.text()}`);
@@ -122,6 +134,12 @@ async function launchPuppeteer(engine) {
     });
     // Uncaught errors: the page's own record has them from its first script on (support.mjs).
     page.on('request', (request) => tab.requests.push(request.url()));
+    page.on('requestfailed', (request) => {
+      tab.failed.push(`${request.url()}: ${request.failure()?.errorText ?? 'failed'}`);
+    });
+    page.on('response', (response) => {
+      if (response.status() >= 400) tab.failed.push(`${response.url()}: HTTP ${response.status()}`);
+    });
     await page.setViewport({ ...viewport, deviceScaleFactor: ratio,
       hasTouch: touch && engine === 'chromium' });
     if (bypassCSP) await page.setBypassCSP(true);
@@ -136,30 +154,30 @@ async function launchPuppeteer(engine) {
       await tab.page.mouse.move(0, 0);
       idle.set(key, tab);
     } catch {
-      await tab.context.close().catch(() => {});
+      await tab.end().catch(() => {});
     }
     // Two tabs kept at the most (a test file's pages with and without touch, say): the one that
     // has waited longest is closed.
     if (idle.size > 2) {
       const [oldest, waited] = idle.entries().next().value;
       idle.delete(oldest);
-      await waited.context.close().catch(() => {});
+      await waited.end().catch(() => {});
     }
   };
   return {
     name: engine,
     version,
     async open({ url, viewport = { width: 1280, height: 800 }, ratio = 1, touch = false,
-      bypassCSP = false } = {}) {
-      const key = JSON.stringify([viewport, ratio, touch, bypassCSP]);
+      bypassCSP = false, profile = false } = {}) {
+      const key = JSON.stringify([viewport, ratio, touch, bypassCSP, profile]);
       let tab = idle.get(key);
       idle.delete(key);
       if (tab?.page.isClosed()) {
-        await tab.context.close().catch(() => {});
+        await tab.end().catch(() => {});
         tab = null;
       }
       if (!tab) {
-        tab = await newTab(viewport, ratio, touch, bypassCSP);
+        tab = await newTab(viewport, ratio, touch, bypassCSP, profile);
         // The page as the second in the tab's history, as a user reaches it: a tab that has shown
         // nothing else is one the page may close by script ("Ende"), and the driver's page with
         // it.
@@ -170,10 +188,11 @@ async function launchPuppeteer(engine) {
       await tab.page.bringToFront();
       const problems = [];
       const requests = [];
-      Object.assign(tab, { problems, requests });
+      const failed = [];
+      Object.assign(tab, { problems, requests, failed });
       await tab.page.goto(url);
       return wrapPuppeteer(tab.page, () => release(key, tab), problems,
-        lacks('driverRequests', engine) ? null : requests);
+        lacks('driverRequests', engine) ? null : requests, failed);
     },
     async close() {
       idle.clear();
@@ -185,7 +204,7 @@ async function launchPuppeteer(engine) {
 // Space by its key value: WebDriver BiDi knows no key named "Space".
 const PuppeteerKeys = { Space: ' ' };
 
-function wrapPuppeteer(page, release, problems, requests) {
+function wrapPuppeteer(page, release, problems, requests, failed) {
   let released = null;
   return {
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
@@ -233,6 +252,17 @@ function wrapPuppeteer(page, release, problems, requests) {
     },
     problems: async () => [...problems],
     requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
+    // The requests that failed or were answered with an error, as the driver saw them.
+    failedRequests: async () => [...failed],
+    // Why the browser would not install the page as an app (DevTools protocol, Chromium only).
+    async installabilityErrors() {
+      const session = await page.createCDPSession();
+      try {
+        return (await session.send('Page.getInstallabilityErrors')).installabilityErrors;
+      } finally {
+        await session.detach();
+      }
+    },
     close: () => (released ??= release()),
   };
 }
@@ -416,8 +446,9 @@ async function launchWebKit() {
 }
 
 // The console's errors and warnings, gathered in the page: WebKitWebDriver reads no console. The
-// wrappers are put in once the page has loaded; what went wrong before that, uncaught errors and
-// the module's error output, is in the page's own record (support.mjs reads it in every engine).
+// wrappers are put in by every script the adapter runs in the page (a page loaded anew has none),
+// so from the first one after a load on; what went wrong before that, uncaught errors and the
+// module's error output, is in the page's own record (support.mjs reads it in every engine).
 const ConsoleListener = `
   if (!window.velkaraConsole) {
     window.velkaraConsole = [];
@@ -431,13 +462,6 @@ const ConsoleListener = `
   }`;
 
 function wrapSelenium(driver) {
-  let listening = false;
-  const listen = async () => {
-    if (!listening) {
-      await driver.executeScript(ConsoleListener);
-      listening = true;
-    }
-  };
   const perform = async (actions) => {
     await driver.execute(commandOf('actions', { actions }));
     await driver.execute(commandOf('clearActions', {}));
@@ -452,8 +476,8 @@ function wrapSelenium(driver) {
   }];
   const page = {
     async evaluate(fn, ...args) {
-      await listen();
-      const script = `const done = arguments[arguments.length - 1];
+      const script = `${ConsoleListener}
+        const done = arguments[arguments.length - 1];
         Promise.resolve().then(() => (${callScript(fn)}).apply(null,
           Array.prototype.slice.call(arguments, 0, -1)))
           .then((value) => done({ value: value === undefined ? null : value }),
@@ -494,11 +518,15 @@ function wrapSelenium(driver) {
       const ratio = await driver.executeScript('return devicePixelRatio');
       return cropPng(png, clip, ratio);
     },
-    async problems() {
-      await listen();
-      return driver.executeScript('return window.velkaraConsole.slice()');
-    },
+    problems: () => driver.executeScript(`${ConsoleListener}
+      return window.velkaraConsole.slice();`),
     requests: () => driver.executeScript(`return (${resourceTiming})()`),
+    async failedRequests() {
+      throw new Error(lacks('failedRequests', 'webkit'));
+    },
+    async installabilityErrors() {
+      throw new Error(lacks('installability', 'webkit'));
+    },
     async close() {
       await driver.get('about:blank');
     },

@@ -2,6 +2,7 @@
 // VELKARA_WEB_ENGINE), a static server on the loopback address, the page's input and state as the
 // tests use them, and a record of everything the page says or asks for.
 
+import { spawn } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
@@ -55,6 +56,40 @@ export async function servePage() {
     url: `http://127.0.0.1:${port}/velkara.html`,
     requests,
     close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+// The installable folder of the web build (build/web/site), from VELKARA_WEB_SITE or beside the
+// page.
+export const sitePath = resolve(repoDir, process.env.VELKARA_WEB_SITE ||
+  resolve(dirname(pagePath), 'site'));
+
+// Serves a folder as `scripts/web --serve` does, on 127.0.0.1 at `port` (0: a free one) until
+// `stop()`: the address of its page, and the server's process.
+export async function serveSite(folder = sitePath, port = 0) {
+  const server = spawn(resolve(repoDir, 'scripts/web'), ['--serve', folder], {
+    cwd: repoDir, env: { ...process.env, VELKARA_WEB_PORT: String(port) },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  const served = await new Promise((resolvePort, reject) => {
+    const read = (data) => {
+      output += data;
+      const match = /Serving HTTP on 127\.0\.0\.1 port (\d+)/.exec(output);
+      if (match) resolvePort(Number(match[1]));
+    };
+    server.stdout.on('data', read);
+    server.stderr.on('data', read);
+    server.on('exit', (code) => reject(new Error(`scripts/web --serve ended (${code}): ${output}`)));
+  });
+  const ended = new Promise((done) => server.once('exit', done));
+  return {
+    port: served,
+    url: `http://127.0.0.1:${served}/`,
+    async stop() {
+      if (server.exitCode === null && server.signalCode === null) server.kill();
+      await ended;
+    },
   };
 }
 
@@ -201,9 +236,11 @@ function pageRecord() {
 // page made, `attempts` the page's start-up attempts. A page that needed more than one attempt is
 // said in the test's output; one that did not start fails with the errors it recorded.
 //   viewport [CSS pixel], ratio (device pixels per CSS pixel), touch (a touch screen),
-//   query (appended to the page's address: the page's test hooks)
-export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, query = '' } = {}) {
-  const driven = await browser.open({ url: url + query, viewport, ratio, touch });
+//   query (appended to the page's address: the page's test hooks), profile (in the browser's own
+//   profile, not a private context of its own: where a browser installs apps)
+export async function openPage(browser, { url = pageUrl, viewport, ratio, touch, query = '',
+  profile = false } = {}) {
+  const driven = await browser.open({ url: url + query, viewport, ratio, touch, profile });
   const page = new Page(driven);
   const problems = async () => [...(await page.evaluate(pageRecord)).problems,
     ...(await driven.problems())];
@@ -232,6 +269,8 @@ export async function openPage(browser, { url = pageUrl, viewport, ratio, touch,
     attempts,
     problems,
     requests: () => driven.requests(),
+    failedRequests: () => driven.failedRequests(),
+    installabilityErrors: () => driven.installabilityErrors(),
     close: () => driven.close(),
   };
 }
