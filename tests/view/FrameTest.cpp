@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -353,6 +355,43 @@ TEST_F(FrameTest, EveryCompositionEqualsOneFromAFreshBackground) {
             DrawMoon(post, PostImpactRed);
         ASSERT_EQ(composed.pixels, Frame.pixels) << "composition " << i;
     }
+}
+
+// A composition on the background of the last one writes only where markers were or are: the
+// squares of 29 x 29 pixels about the last markers' centres and about the new ones. Everything
+// else is left as it stands (here marked with a colour no background has, which a full copy of
+// the background, 1.6 MB a composition, would wipe out).
+TEST_F(FrameTest, ACompositionWritesOnlyAboutTheLastAndTheNewMarkers) {
+    const RgbImage faceOn = makeBackground(BackgroundKind::CurvesFaceOn);
+    createFrame(SceneSize, SceneSize, faceOn);
+    const ScreenPoint last[2] = {{570, 320}, {560, 300}};
+    const ScreenPoint next[2] = {{100, 100}, {5, 630}};
+    composeFrame(true, last[0], true, last[1]);
+    const auto nearAny = [](int x, int y, std::initializer_list<ScreenPoint> centres) {
+        for (const ScreenPoint c : centres)
+            if (std::abs(x - c.x) <= 14 && std::abs(y - c.y) <= 14)
+                return true;
+        return false;
+    };
+    const Pixel mark = rgbPixel(1, 254, 3);
+    for (int y = 0; y < SceneSize; ++y)
+        for (int x = 0; x < SceneSize; ++x)
+            if (!nearAny(x, y, {last[0], last[1], next[0], next[1]}))
+                Frame.set(x, y, mark);
+    const int marked = countInFrame(mark);
+    composeFrame(true, next[0], true, next[1]);
+    EXPECT_EQ(countInFrame(mark), marked);
+    // And about the markers, the last ones and the new, the frame is what a fresh composition
+    // makes: the last markers gone, the new ones drawn.
+    const RgbImage composed = Frame;
+    copyBackgroundToFrame();
+    DrawMoon(next[0], PreImpactBlue);
+    DrawMoon(next[1], PostImpactRed);
+    for (int y = 0; y < SceneSize; ++y)
+        for (int x = 0; x < SceneSize; ++x)
+            if (nearAny(x, y, {last[0], last[1], next[0], next[1]})) {
+                ASSERT_EQ(composed.at(x, y), Frame.at(x, y)) << "at " << x << ", " << y;
+            }
 }
 
 // The window wraps Frame's buffer without copying, so compositions must never move it.
