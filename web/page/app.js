@@ -34,6 +34,7 @@
   let frameContext = null;
   let longestSliceMs = 0;
   let slicesScheduled = 0; // slices posted since the page started: none while the run is held
+  let sliceRecord = null; // for a test: each slice's deadline and calls of vk_run, while asked for
 
   // --- The module ---
 
@@ -147,16 +148,20 @@
     if (!canRun()) return;
     const begin = performance.now();
     const deadline = begin + SliceMs;
+    const record = sliceRecord ? { deadline, calls: [] } : null;
     let stepped = 0;
     for (;;) {
       const callBegin = performance.now();
-      const done = M._vk_run(stepsPerCall);
+      const given = stepsPerCall;
+      const done = M._vk_run(given);
       const now = performance.now();
+      record?.calls.push({ given, done, began: callBegin, ended: now, msPerStep });
       if (done === 0) break;
       stepped += done;
       adaptCall(done, now - callBegin);
       if (now >= deadline) break;
     }
+    if (record) sliceRecord.push(record);
     if (stepped > 0) showNextFrame();
     longestSliceMs = Math.max(longestSliceMs, performance.now() - begin);
     schedule();
@@ -684,6 +689,16 @@
       hold, step, trace: (on) => M._vk_trace(on ? 1 : 0), takeTrace: () => text(M._vk_trace_take()),
       // The longest slice counts from here on.
       resetSliceTiming: () => { longestSliceMs = 0; },
+      // Records the slices from here on (on), or returns those recorded and stops (off): per
+      // slice its deadline and its calls of vk_run, each with the steps given and done, when it
+      // began and ended, and the time per step the page reckoned with before it.
+      recordSlices: (on) => {
+        const recorded = sliceRecord;
+        sliceRecord = on ? [] : null;
+        return recorded;
+      },
+      // The page's own measures of a slice and a call [ms], and the most steps a call is given.
+      sliceLimits: () => ({ sliceMs: SliceMs, callMs: CallMs, maxStepsPerCall: MaxStepsPerCall }),
     };
     document.documentElement.dataset.ready = 'true';
     offerInstallation();

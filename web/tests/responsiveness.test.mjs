@@ -76,6 +76,47 @@ describe('responsiveness', () => {
     });
   });
 
+  // The steps a slice gives each call of vk_run follow the page's own measure: the time per step
+  // it has seen so far (a running mean over the calls), so that a call takes about its measure of
+  // a call, and the slice goes on calling until its own measure has passed. Counted from the
+  // slices' record, whatever the machine's speed: a page that gave a call a fixed or a wrong number
+  // of steps, or ended its slices early or late, would run several times slower or stall input.
+  test('each call of the module is given the steps that fit the page\'s measure', async () => {
+    await withPage(browser, {}, async (page) => {
+      await page.click('#Button6');
+      await page.fill('#ScrollBar1', 100);
+      await page.click('#Button1');
+      await page.waitFor(() => window.velkara.state().stepCount >= 20000);
+      await page.evaluate(() => window.velkara.recordSlices(true));
+      await page.waitFor(() => window.velkara.state().stepCount >= 120000);
+      const slices = await page.evaluate(() => window.velkara.recordSlices(false));
+      const { callMs, maxStepsPerCall } = await page.evaluate(() => window.velkara.sliceLimits());
+      await page.click('#Button3');
+      const calls = slices.flatMap((slice) => slice.calls);
+      assert.ok(slices.length >= 5 && calls.length >= 10, `${slices.length} slices`);
+      const fit = (msPerStep) => Math.max(1, Math.min(maxStepsPerCall, Math.floor(callMs / msPerStep)));
+      calls.forEach((call, i) => {
+        assert.ok(call.msPerStep > 0, `call ${i}: a measure to go by`);
+        assert.equal(call.given, fit(call.msPerStep), `call ${i}: steps given`);
+        assert.ok(call.done >= 1 && call.done <= call.given, `call ${i}: ${call.done} steps done`);
+        const next = calls[i + 1];
+        if (next) {
+          const seen = (call.ended - call.began) / call.done;
+          assert.equal(next.msPerStep, 0.8 * call.msPerStep + 0.2 * seen, `call ${i + 1}: measure`);
+        }
+      });
+      slices.forEach((slice, i) => {
+        const last = slice.calls.length - 1;
+        slice.calls.forEach((call, j) => {
+          if (j < last) assert.ok(call.ended < slice.deadline, `slice ${i} went on past its time`);
+        });
+        assert.ok(slice.calls[last].ended >= slice.deadline, `slice ${i} ended before its time`);
+      });
+      console.log(`${engineName}: ${slices.length} slices, ${calls.length} calls, steps per call ` +
+        `${Math.min(...calls.map((c) => c.given))}..${Math.max(...calls.map((c) => c.given))}`);
+    });
+  });
+
   test('"Pause" holds the run at once', async () => {
     await withPage(browser, {}, async (page) => {
       await page.click('#Button6');
