@@ -11,41 +11,15 @@ import time
 
 import pytest
 
-from velkara_driver import AtImpact, StartSpeed, wait_for_change
+from velkara_driver import AtImpact, NamedControls, StartSpeed, wait_for_change
 
-InfoPage = ("Infoseite: „Crashtest“ mit einem Asteroiden", "image")
-# name, role as AT-SPI reports it, the group it belongs to (None: directly in the window)
-Controls = (
-    ("Ansicht", "panel", None),
-    ("Hintergrund mit Bahnkurven", "image", "Ansicht"),
-    ("Hintergrund ohne Bahnkurven", "image", "Ansicht"),
-    ("Hintergrund mit gekippten Bahnkurven", "image", "Ansicht"),
-    ("Quorvath und Velkara", "image", "Ansicht"),
-    ("Steuerung", "panel", None),
-    ("Start", "push button", "Steuerung"),
-    ("Weiter", "push button", "Steuerung"),
-    ("Pause", "push button", "Steuerung"),
-    ("Ende", "push button", "Steuerung"),
-    ("Reset", "push button", "Steuerung"),
-    ("Info", "push button", "Steuerung"),
-    ("Bahnkurve", "panel", "Steuerung"),
-    ("ja", "radio button", "Bahnkurve"),
-    ("nein", "radio button", "Bahnkurve"),
-    ("Bahnebene", "panel", "Steuerung"),
-    ("nicht gekippt", "radio button", "Bahnebene"),
-    ("gekippt", "radio button", "Bahnebene"),
-    ("Velkara", "panel", "Steuerung"),
-    ("vor dem 26.9.2022", "check box", "Velkara"),
-    ("nach dem 26.9.2022", "check box", "Velkara"),
-    ("Tag", "text", "Steuerung"),
-    ("Monat", "text", "Steuerung"),
-    ("Jahr", "text", "Steuerung"),
-    ("Stunde", "text", "Steuerung"),
-    ("Simulationsgeschwindigkeit", "scroll bar", "Steuerung"),
-    ("Info", "panel", None),
-    InfoPage + ("Info",),
-    ("Simulation", "push button", "Info"),
-)
+# name, role as AT-SPI reports it, the group it belongs to (None: directly in the window): the
+# committed table's (tests/results/accessible-names.tsv)
+Controls = tuple((name, role, group) for _component, name, role, group in NamedControls)
+InfoPage = next((name, role) for component, name, role, _group in NamedControls
+                if component == "Image5")
+
+
 def showing(app, name, role):
     return app.state(name, role).get("showing")
 

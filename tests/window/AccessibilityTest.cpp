@@ -10,12 +10,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -43,6 +46,7 @@ private slots:
     void names_data();
     void names();
     void everyComponentNamed();
+    void namesAsTheTableHasThem();
     void viewDescription_data();
     void viewDescription();
     void viewDescriptionDuringRun_data();
@@ -56,30 +60,28 @@ private:
 
 namespace {
 
-// Qt's roles for the kinds of component; the window reports panels as groups and the picture boxes
-// and the drawing area as graphics.
-// clang-format off
-constexpr struct {
-    ComponentKind kind;
-    QAccessible::Role role;
-} Roles[] = {
-    {ComponentKind::Panel,       QAccessible::Grouping},
-    {ComponentKind::PictureBox,  QAccessible::Graphic},
-    {ComponentKind::PaintBox,    QAccessible::Graphic},
-    {ComponentKind::Label,       QAccessible::StaticText},
-    {ComponentKind::Button,      QAccessible::Button},
-    {ComponentKind::RadioButton, QAccessible::RadioButton},
-    {ComponentKind::CheckBox,    QAccessible::CheckBox},
-    {ComponentKind::Edit,        QAccessible::EditableText},
-    {ComponentKind::ScrollBar,   QAccessible::ScrollBar},
+// One row of the committed table of accessible names (tests/results/accessible-names.tsv).
+struct NamedControl {
+    QString component;
+    QString name;
+    QString group; // "-": the window itself
+    QString qtRole;
 };
-// clang-format on
 
-QAccessible::Role roleOf(ComponentKind kind) {
-    for (const auto& [k, role] : Roles)
-        if (k == kind)
-            return role;
-    return QAccessible::NoRole;
+QList<NamedControl> namedControls() {
+    QFile file(QStringLiteral(VELKARA_RESULTS_DIR "/accessible-names.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QList<NamedControl> rows;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() != 6)
+            qFatal("accessible-names.tsv: %s", qPrintable(line));
+        rows.append({fields[0], fields[1], fields[2], fields[3]});
+    }
+    return rows;
 }
 
 // The label that names a field or the speed bar: the sibling label right above it, with nothing
@@ -151,16 +153,15 @@ void AccessibilityTest::names_data() {
     addComponentRows([](const Component& c) { return c.kind != ComponentKind::Label; });
 }
 
-// Each control's role follows its kind. Buttons, options and check boxes are named by their
-// captions; a field or the speed bar by the label above it, which a screen reader reads with it;
-// an option group by its heading. Descriptions say in German what the control does.
+// The rules behind the names: buttons, options and check boxes are named by their captions; a
+// field or the speed bar by the label above it, which a screen reader reads with it; an option
+// group by its heading. Descriptions say in German what the control does.
 void AccessibilityTest::names() {
     QFETCH(int, row);
     const Component& c = Components[std::size_t(row)];
     form = makeWindow(true);
     QAccessibleInterface* iface = interfaceOf(componentOf(*form, c.name));
     QVERIFY(iface);
-    QCOMPARE(iface->role(), roleOf(c.kind));
 
     const QString name = iface->text(QAccessible::Name);
     QVERIFY(!name.trimmed().isEmpty());
@@ -195,6 +196,38 @@ void AccessibilityTest::names() {
             QVERIFY2(description.contains(QString::fromUtf8(word), Qt::CaseInsensitive),
                      qPrintable(description + " lacks " + word));
         }
+}
+
+// Every control as the committed table has it, the table the page's tests and the screen reader's
+// read too: its name, its role and the group it lies in; and no control of the window is missing
+// from the table.
+void AccessibilityTest::namesAsTheTableHasThem() {
+    form = makeWindow(true);
+    const QList<NamedControl> rows = namedControls();
+    const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
+    for (const NamedControl& row : rows) {
+        const QByteArray what = row.component.toUtf8();
+        QWidget* widget = form->findChild<QWidget*>(row.component);
+        QVERIFY2(widget, what.constData());
+        QAccessibleInterface* iface = interfaceOf(widget);
+        QCOMPARE(iface->text(QAccessible::Name), row.name);
+        bool known = false;
+        const int role = roles.keyToValue(row.qtRole.toUtf8().constData(), &known);
+        QVERIFY2(known, qPrintable(row.qtRole));
+        QCOMPARE(int(iface->role()), role);
+        QAccessibleInterface* parent = iface->parent();
+        QVERIFY2(parent, what.constData());
+        if (row.group == u"-")
+            QCOMPARE(parent->object(), form->clientArea()); // the window's client area
+        else
+            QCOMPARE(parent->text(QAccessible::Name), row.group);
+    }
+    for (const Component& c : Components) {
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&c](const NamedControl& row) {
+            return row.component == toQString(c.name);
+        });
+        QVERIFY2(listed == (c.kind != ComponentKind::Label), c.name.data());
+    }
 }
 
 // Whatever is added to the window later: no component reaches a screen reader without a name.

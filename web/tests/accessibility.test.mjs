@@ -8,42 +8,14 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
-import { launch, withPage } from './support.mjs';
+import { launch, namedControls, withPage } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
-// id, role, accessible name; the desktop's names (window/Accessibility.cpp). The speed bar is a
-// slider: the web's scroll bar role belongs to a bar that scrolls content.
-const Named = [
-  ['Panel1', 'group', 'Ansicht'],
-  ['PaintBox1', 'img', 'Quorvath und Velkara'],
-  ['Image1', 'img', 'Hintergrund mit Bahnkurven'],
-  ['Image4', 'img', 'Hintergrund mit gekippten Bahnkurven'],
-  ['Panel2', 'group', 'Steuerung'],
-  ['Button1', 'button', 'Start'],
-  ['Button3', 'button', 'Pause'],
-  ['Button2', 'button', 'Ende'],
-  ['Button5', 'button', 'Reset'],
-  ['Panel3', 'group', 'Bahnkurve'],
-  ['RadioButton1', 'radio', 'ja'],
-  ['RadioButton2', 'radio', 'nein'],
-  ['Edit2', 'textbox', 'Tag'],
-  ['Edit3', 'textbox', 'Monat'],
-  ['Edit4', 'textbox', 'Jahr'],
-  ['ScrollBar1', 'slider', 'Simulationsgeschwindigkeit'],
-  ['Panel4', 'group', 'Bahnebene'],
-  ['RadioButton3', 'radio', 'nicht gekippt'],
-  ['RadioButton4', 'radio', 'gekippt'],
-  ['Panel5', 'group', 'Velkara'],
-  ['CheckBox1', 'checkbox', 'vor dem 26.9.2022'],
-  ['CheckBox2', 'checkbox', 'nach dem 26.9.2022'],
-  ['Edit1', 'textbox', 'Stunde'],
-  ['Button7', 'button', 'Info'],
-  ['Panel6', 'group', 'Info'],
-  ['Image5', 'img', 'Infoseite: \u201eCrashtest\u201c mit einem Asteroiden'],
-  ['Button6', 'button', 'Simulation'],
-];
+// id, role, accessible name: the committed table's, which the desktop's tests read too. The speed
+// bar is a slider: the web's scroll bar role belongs to a bar that scrolls content.
+const Named = namedControls().map(({ id, role, name }) => [id, role, name]);
 
 // A word of each description, as the desktop's test checks them; umlauts included, so that a page
 // read in the wrong character encoding shows here.
@@ -108,9 +80,13 @@ describe('accessibility', () => {
       await page.click('#Button1');
       await page.click('#Button3'); // "Weiter" shows
       await page.click('#Button7');
-      const rows = [...Named, ['Button4', 'button', 'Weiter']].filter(([id]) => id !== 'Button3');
-      for (const [id, role, name] of rows) {
-        assert.deepEqual(await byRole(page, role, name), [id], `one ${role} named "${name}"`);
+      // Shown now: all but the picture the view does not use and "Pause", whose place "Weiter"
+      // has taken. Those two reach no assistive technology.
+      const hidden = ['Image2', 'Button3'];
+      for (const [id, role, name] of Named) {
+        const shown = !hidden.includes(id);
+        assert.deepEqual(await byRole(page, role, name), shown ? [id] : [],
+          `${shown ? 'one' : 'no'} ${role} named "${name}"`);
       }
     });
   });

@@ -10,31 +10,24 @@ import {
 
 const ResetReadouts = ['26', '9', '2022', ' Stunden:  23'];
 
-// The commands by the names the tests know them: the control and how the keyboard works it.
+// The commands by the names the tests know them: the control and how the keyboard works it (their
+// accessible names and roles: tests/results/accessible-names.tsv, accessibility.test.mjs).
 const Controls = {
-  Simulation: { id: 'Button6', role: 'button', name: 'Simulation' },
-  Info: { id: 'Button7', role: 'button', name: 'Info' },
-  Start: { id: 'Button1', role: 'button', name: 'Start' },
-  Pause: { id: 'Button3', role: 'button', name: 'Pause' },
-  Weiter: { id: 'Button4', role: 'button', name: 'Weiter' },
-  Reset: { id: 'Button5', role: 'button', name: 'Reset' },
-  Ende: { id: 'Button2', role: 'button', name: 'Ende' },
+  Simulation: { id: 'Button6' },
+  Info: { id: 'Button7' },
+  Start: { id: 'Button1' },
+  Pause: { id: 'Button3' },
+  Weiter: { id: 'Button4' },
+  Reset: { id: 'Button5' },
+  Ende: { id: 'Button2' },
   // Tab enters an option group at its selected button; the arrow keys select the other one.
-  nein: { id: 'RadioButton2', role: 'radio', name: 'nein', tabTo: 'RadioButton1', keys: ['ArrowRight'] },
-  ja: { id: 'RadioButton1', role: 'radio', name: 'ja', tabTo: 'RadioButton2', keys: ['ArrowLeft'] },
-  gekippt: {
-    id: 'RadioButton4', role: 'radio', name: 'gekippt', tabTo: 'RadioButton3', keys: ['ArrowDown'],
-  },
-  'vor dem 26.9.2022': { id: 'CheckBox1', role: 'checkbox', name: 'vor dem 26.9.2022' },
-  'nach dem 26.9.2022': { id: 'CheckBox2', role: 'checkbox', name: 'nach dem 26.9.2022' },
-  faster: {
-    id: 'ScrollBar1', role: 'slider', name: 'Simulationsgeschwindigkeit', keys: ['ArrowRight'],
-    at: 'right',
-  },
-  slower: {
-    id: 'ScrollBar1', role: 'slider', name: 'Simulationsgeschwindigkeit', keys: ['ArrowLeft'],
-    at: 'left',
-  },
+  nein: { id: 'RadioButton2', tabTo: 'RadioButton1', keys: ['ArrowRight'] },
+  ja: { id: 'RadioButton1', tabTo: 'RadioButton2', keys: ['ArrowLeft'] },
+  gekippt: { id: 'RadioButton4', tabTo: 'RadioButton3', keys: ['ArrowDown'] },
+  'vor dem 26.9.2022': { id: 'CheckBox1' },
+  'nach dem 26.9.2022': { id: 'CheckBox2' },
+  faster: { id: 'ScrollBar1', keys: ['ArrowRight'], at: 'right' },
+  slower: { id: 'ScrollBar1', keys: ['ArrowLeft'], at: 'left' },
 };
 
 // Where a pointer lands on a control: its middle, or for the speed bar the track near one end,

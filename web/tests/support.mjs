@@ -297,6 +297,17 @@ export function skipUnless(reason) {
   return reason ? { skip: `${engineName}: ${reason}` } : {};
 }
 
+// The window's controls as assistive technology meets them, from the committed table that the
+// desktop's tests read too (tests/results/accessible-names.tsv): { id, name, group (null: the
+// window itself), role (ARIA's) } each.
+export function namedControls() {
+  return readFileSync(resolve(repoDir, 'tests/results/accessible-names.tsv'), 'utf8').split('\n')
+    .filter((line) => line && !line.startsWith('#')).map((line) => {
+      const [id, name, group, , , role] = line.split('\t');
+      return { id, name, group: group === '-' ? null : group, role };
+    });
+}
+
 // The committed digest of a run: velkara_run_digest <steps> <speed> <tilted>.
 export function committedDigest(speed, tilted) {
   return readFileSync(

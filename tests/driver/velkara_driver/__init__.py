@@ -17,11 +17,12 @@ images (PPM/PNG), waits (wait_until and friends), processes (process groups).
 
 from .images import Image, read_png, read_ppm
 from .oracle import Oracle
-from .program import AtImpact, Program, Readouts, StartSpeed, WindowTitle, YearReadout
+from .program import (AtImpact, NamedControls, Program, Readouts, StartSpeed, WindowTitle,
+                      YearReadout)
 from .session import Kinds, Session, available, default_screen
 from .waits import WaitTimeout, time_factor, wait_for_change, wait_for_value, wait_until
 
-__all__ = ["AtImpact", "Image", "Kinds", "Oracle", "Program", "Readouts", "Session",
+__all__ = ["AtImpact", "Image", "Kinds", "NamedControls", "Oracle", "Program", "Readouts", "Session",
            "StartSpeed", "WaitTimeout", "WindowTitle", "YearReadout", "available",
            "default_screen", "read_png", "read_ppm", "time_factor", "wait_for_change",
            "wait_for_value", "wait_until"]

@@ -8,6 +8,10 @@ What the driver knows of the program, in one place:
   StartSpeed       the speed bar's position at start-up
   AccessibleMark   a control (name, role) whose presence tells that the window's controls are in
                    the accessible tree
+  NamedControls    every control as assistive technology meets it: (component, name, AT-SPI role,
+                   group, None where it lies in the window itself), from the committed table
+                   tests/results/accessible-names.tsv, which the window's and the page's tests read
+                   too
 
 Program(session, process, ratio) — made by Session.launch:
   wait_for_window(timeout=10)      until its window is shown with its controls (and, on X, mapped);
@@ -41,6 +45,7 @@ Program(session, process, ratio) — made by Session.launch:
 """
 
 import os
+import pathlib
 
 from .waits import wait_until
 
@@ -50,6 +55,20 @@ AtImpact = ("26", "9", "2022", " Stunden:  23")
 YearReadout = r"20[2-9][0-9]"
 StartSpeed = 25
 AccessibleMark = ("Simulation", "push button")
+
+
+def _named_controls():
+    table = pathlib.Path(__file__).resolve().parents[2] / "results" / "accessible-names.tsv"
+    rows = []
+    for line in table.read_text(encoding="utf-8").splitlines():
+        if not line or line.startswith("#"):
+            continue
+        component, name, group, _qt, atspi, _web = line.split("\t")
+        rows.append((component, name, atspi, None if group == "-" else group))
+    return tuple(rows)
+
+
+NamedControls = _named_controls()
 
 
 class Program:
