@@ -495,6 +495,8 @@
       pauseShown: shown('Button3'),
       continueShown: shown('Button4'),
       longestSliceMs,
+      // The module's memory [byte]: the page alone holds the module, so a long run reads it here.
+      memoryBytes: M.HEAPU8.buffer.byteLength,
     };
   }
 
