@@ -7,17 +7,18 @@
 // later "Pause". Every `--every` seconds meanwhile, with the page in front:
 //   module memory  the WebAssembly memory's byteLength (state().memoryBytes)
 //   JS heap        performance.memory.usedJSHeapSize where the engine has it (Chromium, started
-//                  with --enable-precise-memory-info: without it the figure is rounded to 10 MB
-//                  and held); Firefox and WebKit give a page no figure of its heap
+//                  with --enable-precise-memory-info: without it the figure stands still at a
+//                  rounded 10 MB); Firefox and WebKit give a page no figure of its heap
 //   PSS            the proportional set size summed over the browser's processes (every process
 //                  under this one but Xvfb), from /proc: shown, not judged, since it holds the
 //                  engine's own caches as well as the page
 //   longest slice  state().longestSliceMs, reset with resetSliceTiming() at every sample from the
-//                  end of the first minute: the longest slice of each interval
+//                  end of the warm-up (below): the longest slice of each interval
 // After "Pause" the four fields' texts and the view's canvas (FNV-1a 64 of its pixels, as the
 // digest tool hashes a frame) must equal the model's after the same number of steps at the same
-// speed: the web core (VELKARA_CORE, else build/web/web/velkara_core.js) under node, in a worker that follows the page's
-// step count during the run and takes the last steps once the page has paused.
+// speed: the web core (VELKARA_CORE, else build/web/web/velkara_core.js) under node, in a worker
+// that follows the page's step count during the run and takes the last steps once the page has
+// paused.
 //
 // The verdict per engine fails on any of:
 //   - memory: with the warm-up W0 = min(1 min, run / 2) and windows of L = min(1 min,
@@ -26,11 +27,19 @@
 //     grows by whole 64 KiB pages, and a steady run allocates nothing); the JS heap's largest
 //     value in E above B's plus 1 MiB, or its smallest (the floor the collector leaves) above
 //     B's smallest plus 1 MiB: a heap that only saws passes, one that climbs fails;
-//   - a slice after the warm-up longer than the page's own bound: SliceMs, after which a slice
-//     calls vk_run no more, plus CallMs, the time one call is fitted to (both read from the page's
-//     script), plus one tick of the page's clock (the engine's resolution of performance.now,
-//     measured in the page), by which a slice's own timing may run over;
-//   - the speed anything but the bar's maximum at a sample, or the page hidden or without focus;
+//   - a slice after the warm-up longer than the page's own bound that the scheduler does not
+//     account for. The bound: SliceMs, after which a slice calls vk_run no more, plus CallMs, the
+//     time one call is fitted to (both read from the page's script), plus one tick of the page's
+//     clock (the engine's resolution of performance.now, measured in the page), by which a
+//     slice's own timing may run over. On a busy machine the scheduler takes the CPU from the
+//     page's thread in the middle of a slice; the page cannot help that. So an interval whose
+//     longest slice runs over the bound by X ms counts as held by the machine when the page's
+//     thread (the browser's main thread that ran longest in it) was preempted in that interval
+//     and waited at least X ms for a CPU (/proc/<pid>/task/<pid>/schedstat and status); every
+//     other overrun fails. The table gives both counts; on an idle machine none is held;
+//   - the speed anything but the bar's maximum at a sample, or the page hidden (its
+//     visibilityState; whether the window has the keyboard focus is only shown: MiniBrowser on a
+//     display without a window manager never gets it, while the driver's keys reach the page);
 //   - the fields or the canvas after "Pause" other than the model's, or a step after "Pause";
 //   - anything the page reported (console errors and warnings, uncaught exceptions).
 // The table at the end gives the figures; the exit status is 1 on any failure.
@@ -243,7 +252,8 @@ async function longRun(engine, minutes, everySeconds) {
     // (one step, and the bar takes the focus), then End.
     const speed = await page.evaluate(() => window.velkara.description().speed);
     await page.click('#Button6');
-    await page.click('#ScrollBar1', (box) => ({ x: box.x + box.width - 3, y: box.y + box.height / 2 }));
+    await page.click('#ScrollBar1',
+      (box) => ({ x: box.x + box.width - 3, y: box.y + box.height / 2 }));
     await page.press('End');
     const before = await page.state();
     const barValue = await page.value('#ScrollBar1');
@@ -324,10 +334,12 @@ async function longRun(engine, minutes, everySeconds) {
       run.heap = { baseMax: max(heap(base)), baseMin: min(heap(base)), endMax: max(heap(last)),
         endMin: min(heap(last)) };
       if (run.heap.endMax > run.heap.baseMax + HeapSlackBytes) {
-        failures.push(`JS heap's peak grew: ${mib(run.heap.baseMax)} to ${mib(run.heap.endMax)} MiB`);
+        failures.push(`JS heap's peak grew: ${mib(run.heap.baseMax)} to ` +
+          `${mib(run.heap.endMax)} MiB`);
       }
       if (run.heap.endMin > run.heap.baseMin + HeapSlackBytes) {
-        failures.push(`JS heap's floor grew: ${mib(run.heap.baseMin)} to ${mib(run.heap.endMin)} MiB`);
+        failures.push(`JS heap's floor grew: ${mib(run.heap.baseMin)} to ` +
+          `${mib(run.heap.endMin)} MiB`);
       }
     }
     run.pss = { base: max(base.map((s) => s.pss)), end: max(last.map((s) => s.pss)) };
@@ -339,7 +351,8 @@ async function longRun(engine, minutes, everySeconds) {
     const over = sliced.filter((s) => s.longest > run.limit);
     // An overrun the scheduler accounts for: the page's thread had the CPU taken from it in that
     // interval and waited at least as long as the slice ran over.
-    const held = (s) => s.thread && s.thread.preempted > 0 && s.thread.waitMs >= s.longest - run.limit;
+    const held = (s) => s.thread && s.thread.preempted > 0 &&
+      s.thread.waitMs >= s.longest - run.limit;
     const unexplained = over.filter((s) => !held(s));
     run.intervals = sliced.length;
     run.over = over.length;
@@ -358,12 +371,15 @@ async function longRun(engine, minutes, everySeconds) {
           `${s.thread ? s.thread.preempted : '?'} times)`).join(', '));
     }
     const offSpeed = samples.filter((s) => s.speed !== speed.max);
-    if (offSpeed.length) failures.push(`speed ${offSpeed[0].speed} at ${offSpeed[0].t.toFixed(0)} s`);
-    const hidden = samples.filter((s) => !s.visible || !s.focused);
+    if (offSpeed.length) {
+      failures.push(`speed ${offSpeed[0].speed} at ${offSpeed[0].t.toFixed(0)} s`);
+    }
+    const hidden = samples.filter((s) => !s.visible);
     if (hidden.length) {
-      failures.push(`the page hidden or unfocused at ${hidden.length} samples, from ` +
+      failures.push(`the page hidden at ${hidden.length} samples, from ` +
         `${hidden[0].t.toFixed(0)} s`);
     }
+    run.unfocused = samples.filter((s) => !s.focused).length;
 
     if (later.stepCount !== paused.stepCount || !paused.paused) {
       failures.push(`"Pause" did not hold: ${paused.stepCount} steps, ${later.stepCount} later`);
@@ -377,7 +393,8 @@ async function longRun(engine, minutes, everySeconds) {
     run.canvas = canvas === modelFrame;
     run.ownDigest = paused.frameDigest === model.frameDigest;
     if (!run.fields) {
-      failures.push(`fields ${JSON.stringify(fields)}, the model's ${JSON.stringify(model.readouts)}`);
+      failures.push(`fields ${JSON.stringify(fields)}, the model's ` +
+        JSON.stringify(model.readouts));
     }
     if (!run.canvas) failures.push(`canvas ${canvas}, the model's frame ${model.frameDigest}`);
     if (!run.ownDigest) {
@@ -416,17 +433,20 @@ function report(runs, minutes) {
     ['verdict', (r) => (r.failures.length ? 'FAIL' : 'pass')],
   ];
   const rows = runs.map((r) => columns.map(([, cell]) => cell(r)));
-  const widths = columns.map(([title], i) => Math.max(title.length, ...rows.map((row) => row[i].length)));
+  const widths = columns.map(([title], i) =>
+    Math.max(title.length, ...rows.map((row) => row[i].length)));
   const line = (cells) => cells.map((cell, i) => cell.padEnd(widths[i])).join('  ').trimEnd();
-  console.log(`\npage ${pagePath}, ${minutes} min at full speed; B: the baseline window after the ` +
-    'warm-up, end: the last window');
+  console.log(`\npage ${pagePath}, ${minutes} min at full speed; B: the baseline window after ` +
+    'the warm-up, end: the last window');
   console.log(line(columns.map(([title]) => title)));
   for (const row of rows) console.log(line(row));
   for (const r of runs) {
     if (r.timing) {
       console.log(`${r.engine}: ${r.version}; bound ${r.timing.sliceMs} + ${r.timing.callMs} + ` +
         `tick ${r.timing.tick.toFixed(3)} ms; ${r.intervals ?? 0} intervals judged` +
-        (r.thread ? `; the page's thread per interval: busy ${(100 * r.thread.busy).toFixed(0)} %, ` +
+        (r.unfocused ? `; the window without keyboard focus at ${r.unfocused} samples` : '') +
+        (r.thread ? `; the page's thread per interval: busy ` +
+          `${(100 * r.thread.busy).toFixed(0)} %, ` +
           `waited ${r.thread.waitMs.toFixed(1)} ms, preempted ${r.thread.preempted.toFixed(1)} ` +
           'times on average' : '') +
         (r.frame ? `; at "Pause": ${r.fieldTexts.join(' | ')}; ${r.frame}` : ''));
@@ -454,7 +474,9 @@ function options(argv) {
 
 async function main() {
   const { minutes, engine, every } = options(process.argv.slice(2));
-  if (!pageExists()) throw new Error(`no page at ${pagePath}: build it first (scripts/web --build)`);
+  if (!pageExists()) {
+    throw new Error(`no page at ${pagePath}: build it first (scripts/web --build)`);
+  }
   const runs = [];
   for (const name of engine === 'all' ? Engines : [engine]) {
     runs.push(await longRun(name, minutes, every));
