@@ -296,6 +296,7 @@ async function longRun(engine, minutes, everySeconds) {
     }
 
     await page.click('#Button3');
+    const pausedAt = Date.now();
     const paused = await page.state();
     const fields = await page.evaluate(fieldTexts);
     const canvas = await canvasDigest(page);
@@ -304,7 +305,7 @@ async function longRun(engine, minutes, everySeconds) {
     run.problems = await opened.problems();
     await opened.close();
     run.steps = paused.stepCount;
-    run.rate = paused.stepCount / ((Date.now() - started) / 1000);
+    run.rate = paused.stepCount / ((pausedAt - started) / 1000);
     run.samples = samples;
 
     const caught = Date.now();
