@@ -11,7 +11,8 @@
 //                  rounded 10 MB); Firefox and WebKit give a page no figure of its heap
 //   PSS            the proportional set size summed over the browser's processes (every process
 //                  under this one but Xvfb), from /proc: shown, not judged, since it holds the
-//                  engine's own caches as well as the page
+//                  engine's own caches as well as the page, and a page shared with another
+//                  process counts in part (another browser started on the machine lowers it)
 //   longest slice  state().longestSliceMs, reset with resetSliceTiming() at every sample from the
 //                  end of the warm-up (below): the longest slice of each interval
 // After "Pause" the four fields' texts and the view's canvas (FNV-1a 64 of its pixels, as the
