@@ -503,6 +503,8 @@
       continueShown: shown('Button4'),
       longestSliceMs,
       slicesScheduled,
+      // The module's memory [byte]: the page alone holds the module, so a long run reads it here.
+      memoryBytes: M.HEAPU8.buffer.byteLength,
     };
   }
 

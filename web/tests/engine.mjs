@@ -97,10 +97,11 @@ function resourceTiming() {
 
 // --- puppeteer-core: Chromium and Firefox ---
 
-async function launchPuppeteer(engine) {
+async function launchPuppeteer(engine, chromiumArgs) {
   const { default: puppeteer } = await import('puppeteer-core');
   const browser = await puppeteer.launch(engine === 'chromium'
-    ? { browser: 'chrome', executablePath: Executables.chromium, headless: true, args: ChromiumArgs }
+    ? { browser: 'chrome', executablePath: Executables.chromium, headless: true,
+      args: [...ChromiumArgs, ...chromiumArgs] }
     : {
       browser: 'firefox', executablePath: Executables.firefox, headless: true,
       // Nothing but the page: no updates, telemetry or pages of Mozilla's own.
@@ -654,10 +655,11 @@ function cropPng(png, clip, ratio) {
 
 // --- Launch ---
 
-export async function launchEngine(engine = engineName) {
+// chromiumArgs: more switches for Chromium (a benchmark's, say); the other engines take none.
+export async function launchEngine(engine = engineName, { chromiumArgs = [] } = {}) {
   if (engine === 'webkit') {
     ({ Command: CommandClass } = await import('selenium-webdriver/lib/command.js'));
     return launchWebKit();
   }
-  return launchPuppeteer(engine);
+  return launchPuppeteer(engine, chromiumArgs);
 }
