@@ -178,8 +178,8 @@ bool AreaWindow::present() {
         store_.resize(size());
     // Every present paints all of the window with opaque pixels, so a store that would only clear
     // the region first is told of none: on Wayland that clear wrote the whole buffer for nothing at
-    // every present (640 x 640 x 4 bytes, on top of the store's copy of the previous buffer), a
-    // tenth of the run loop's steps per second there.
+    // every present (640 x 640 x 4 bytes, on top of the store's copy of the previous buffer), some
+    // 45 microseconds per present, 7 to 9 % of the run loop's steps per second.
     store_.beginPaint(storeOnlyClearsPaintRegion() ? QRegion() : QRegion(all));
     if (BeforePaint && store_.paintDevice()->devType() == QInternal::Image)
         BeforePaint(*static_cast<const QImage*>(store_.paintDevice()));
