@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -134,6 +135,26 @@ void paintViewArea(QPainter& painter, const QRect& area, QSize size) {
         drawInLayoutUnits(painter, Frame, area);
 }
 
+namespace {
+
+AreaWindow::BeforePaintHook BeforePaint = nullptr;
+
+// Whether the window system's backing store uses the region it is told a paint will cover only to
+// clear that region to transparent first: Qt's Wayland store, whose buffers carry alpha (ARGB32
+// premultiplied). Qt's X11 store also waits on that region until the X server has read the shared
+// memory behind it, so there the region must be the one painted.
+bool storeOnlyClearsPaintRegion() {
+    static const bool wayland =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return wayland;
+}
+
+} // namespace
+
+void AreaWindow::setBeforePaintHook(BeforePaintHook hook) {
+    BeforePaint = hook;
+}
+
 AreaWindow::AreaWindow(QWindow* parent, const PaintBox* box)
     : QWindow(parent), box_(box), store_(this) {
     setSurfaceType(QSurface::RasterSurface);
@@ -155,7 +176,13 @@ bool AreaWindow::present() {
     const QRect all(QPoint(0, 0), size());
     if (store_.size() != size())
         store_.resize(size());
-    store_.beginPaint(all);
+    // Every present paints all of the window with opaque pixels, so a store that would only clear
+    // the region first is told of none: on Wayland that clear wrote the whole buffer for nothing at
+    // every present (640 x 640 x 4 bytes, on top of the store's copy of the previous buffer), some
+    // 45 microseconds per present, 7 to 9 % of the run loop's steps per second.
+    store_.beginPaint(storeOnlyClearsPaintRegion() ? QRegion() : QRegion(all));
+    if (BeforePaint && store_.paintDevice()->devType() == QInternal::Image)
+        BeforePaint(*static_cast<const QImage*>(store_.paintDevice()));
     {
         QPainter painter(store_.paintDevice());
         painter.translate(-origin_);

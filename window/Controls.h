@@ -106,6 +106,12 @@ public:
     // What the backing store holds [device pixel]: what the window system was last given.
     QImage pixels();
 
+    // Called at every present with the backing store's pixels as the store hands them out to be
+    // painted on, before the frame is painted: where a test reads what the store left in them.
+    // nullptr: none.
+    using BeforePaintHook = void (*)(const QImage& pixels);
+    static void setBeforePaintHook(BeforePaintHook hook);
+
 protected:
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
