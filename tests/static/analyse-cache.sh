@@ -2,8 +2,8 @@
 # The cache of analyse.sh on a fixture of its own: a unit with a finding in an included header, and
 # one that uses Qt with a finding of clazy's. A hit must give the run's verdict and findings without
 # running the tool, in another checkout of the same sources too (with that checkout's paths); a
-# changed header, compile command or check configuration must run the tool again; entries unused
-# for 30 days go.
+# changed header (its code or a suppression in a comment), compile command or check configuration
+# must run the tool again; entries unused for 30 days go.
 #
 #   analyse-cache.sh <analyse.sh> <work folder> <C++ compiler> <Qt's include folders, ':' between>
 set -euo pipefail
@@ -98,6 +98,12 @@ case="another checkout of the same sources: hits, with its own paths"
 run clang-tidy "$two"
 expect 1 "" "$two/numeric/Unit.h:2:" "(2 from the cache"
 if grep -qF "$one/" <<<"$output"; then fail "the first checkout's path shown: $output"; fi
+
+case="a suppression added to the header, a comment: its unit is analysed again and passes"
+printf '%s\n' '#pragma once' 'inline int *unset() { return 0; } // NOLINT(modernize-use-nullptr)' \
+    >"$two/numeric/Unit.h"
+run clang-tidy "$two"
+expect 0 "$two/numeric/Unit.cpp " "0 with findings (1 from the cache"
 
 case="a header changed: its unit is analysed again and passes"
 printf '%s\n' '#pragma once' 'inline int *unset() { return nullptr; }' >"$two/numeric/Unit.h"

@@ -35,12 +35,13 @@ restore() {
     sed -e "s/@BUILD@/$(escapeReplacement "$1")/g" -e "s/@SOURCE@/$(escapeReplacement "$2")/g"
 }
 
-# unitKey <build> <source> <tool key> <preprocessor> <gcc include> <command file> <file>: the
-# unit's cache key on standard output; fails when the unit cannot be preprocessed. The command file
-# holds the unit's directory and its compile command, each argument ended by a NUL.
+# unitKey <build> <source> <tool key> <preprocessor> <gcc include> <command file> <file> <depfile>:
+# the unit's cache key on standard output; fails when the unit cannot be preprocessed. The command
+# file holds the unit's directory and its compile command, each argument ended by a NUL; the
+# preprocessor writes the files the unit includes to the depfile.
 unitKey() {
     local build=$1 source=$2 toolKey=$3 preprocessor=$4 gccInclude=$5 commandFile=$6 file=$7
-    local compile=() preprocess=() i directory key
+    local depends=$8 compile=() preprocess=() i directory key
     mapfile -d '' compile <"$commandFile"
     directory=${compile[0]}
     # The compile command with clang's preprocessor in place of the compiler, -E in place of -c,
@@ -54,12 +55,21 @@ unitKey() {
         *) preprocess+=("${compile[i]}") ;;
         esac
     done
-    preprocess+=(-E -o - "-idirafter$gccInclude")
+    preprocess+=(-E -o - -MD -MF "$depends" "-idirafter$gccInclude")
     key=$(
         set -o pipefail
         {
             printf '%s\n' "$toolKey" "$file" "${compile[@]}"
             (cd "$directory" && "${preprocess[@]}" 2>/dev/null)
+            # The preprocessor drops comments, and the suppressions (NOLINT, clazy:exclude) are
+            # comments: the project's own files (sources, headers, generated ones) also as written.
+            sed -e 's/^[^:]*://' -e 's/\\$//' "$depends" | tr ' ' '\n' | while IFS= read -r path; do
+                [ -n "$path" ] || continue
+                case $path in /*) ;; *) path=$directory/$path ;; esac
+                case $path in
+                "$source"/* | "$build"/*) printf '%s\n' "$path" && cat "$path" || exit 1 ;;
+                esac
+            done
         } | normalise "$build" "$source" | sha256sum
     ) || return 1
     printf '%s\n' "${key%% *}"
@@ -83,7 +93,7 @@ if [ "${1:-}" = --one ]; then
     entry=
     if [ -n "$cache" ] &&
         key=$(unitKey "$build" "$source" "$toolKey $(printf '%q ' "${command[@]}")" \
-            "$preprocessor" "$gccInclude" "$logs/$name.command" "$file"); then
+            "$preprocessor" "$gccInclude" "$logs/$name.command" "$file" "$logs/$name.d"); then
         entry=$cache/${key:0:2}/$key
     fi
     status=
