@@ -163,10 +163,13 @@ fi
 
 gccInclude=$("$compiler" -print-file-name=include)
 
-cache=${VELKARA_ANALYSIS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkara/analysis}/$tool
+cache=
+if [ -n "${VELKARA_ANALYSIS_CACHE:-}${XDG_CACHE_HOME:-}${HOME:-}" ]; then
+    cache=${VELKARA_ANALYSIS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velkara/analysis}/$tool
+fi
 toolKey=
 preprocessor=
-if mkdir -p "$cache" 2>/dev/null; then
+if [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null; then
     find "$cache" -type f -name '[0-9a-f]*' -mtime +30 -delete 2>/dev/null || true
     find "$cache" -type f -name '.tmp.*' -mmin +60 -delete 2>/dev/null || true
     # Clang's preprocessor of the tools' own LLVM (Debian's clang-tidy is a link into it).
