@@ -204,7 +204,7 @@ if [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null; then
         } | normalise "$build" "$source" | sha256sum
     ) && toolKey=${toolKey%% *} || toolKey=
 fi
-[ -n "$toolKey" ] || echo "analyse.sh: no cache in $cache; every unit is analysed" >&2
+[ -n "$toolKey" ] || echo "analyse.sh: no cache (${cache:-no HOME}); every unit is analysed" >&2
 
 printf '%s\0' "${files[@]}" |
     xargs -0 -P"$jobs" -n1 "$0" --one "$tool" "$build" "$source" "$gccInclude" "$logs" \
@@ -213,8 +213,12 @@ printf '%s\0' "${files[@]}" |
 shopt -s nullglob
 findings=("$logs"/*.finding)
 hits=("$logs"/*.hit)
-echo "$tool: ${#files[@]} translation units, ${#findings[@]} with findings" \
-    "(${#hits[@]} from the cache in $cache)"
+if [ -n "$toolKey" ]; then
+    echo "$tool: ${#files[@]} translation units, ${#findings[@]} with findings" \
+        "(${#hits[@]} from the cache in $cache)"
+else
+    echo "$tool: ${#files[@]} translation units, ${#findings[@]} with findings"
+fi
 if [ ${#findings[@]} -gt 0 ]; then
     cat "${findings[@]}"
     exit 1
