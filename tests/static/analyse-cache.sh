@@ -64,7 +64,7 @@ run() {
     local before
     before=$(wc -l <"$work/runs")
     status=0
-    output=$("$analyse" "$1" "$2/build" "$2" "$compiler" 2 2>&1) || status=$?
+    output=$("$analyse" "$1" "$2/build" "$2" "$compiler" 1 2>&1) || status=$?
     analysed=$(tail -n +$((before + 1)) "$work/runs" | LC_ALL=C sort | tr '\n' ' ')
 }
 # expect <status> <units analysed> <text the output shows>...
