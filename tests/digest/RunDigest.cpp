@@ -8,7 +8,9 @@
 //   "R <step> <day>.<month>.<year><hour text>"  at the first step and whenever a readout turns
 //   "F <step> <fnv-1a 64 of the frame's pixels> <pre x,y> <post x,y>"  at every composition
 //   "S <SimTime> <phi1> <phi2>"  at the end, to 25 digits
-// A scripted run adds a "C" line for each command given (Scenario.h).
+// A scripted run records instead each command given ("C") and what the window of plain controls
+// shows after it ("W") and after each composition ("F"), and the view's description ("D"); see
+// Scenario.h.
 
 #include "PlainWindow.h"
 #include "Run.h"

@@ -206,8 +206,6 @@ struct Core {
     bool composedHashTaken = false;
     std::string composedLine;
 
-    std::string trace;
-    std::string traceTaken;
     std::unique_ptr<DigestRun> digest;
 
     std::string description;
@@ -390,16 +388,6 @@ VK_EXPORT const char* vk_state_line() {
     core.stateText = stateLine(run());
     core.stateText.pop_back(); // no line end
     return core.stateText.c_str();
-}
-
-VK_EXPORT void vk_trace(int on) {
-    core.window->setTrace(on != 0 ? &core.trace : nullptr);
-}
-
-VK_EXPORT const char* vk_trace_take() {
-    core.traceTaken.swap(core.trace);
-    core.trace.clear();
-    return core.traceTaken.c_str();
 }
 
 VK_EXPORT void vk_digest_begin(int speed, int tilted) {

@@ -116,12 +116,6 @@ const char* vk_frame_digest();
 //   "S <SimTime> <pre-impact phi> <post-impact phi>"   each to 25 significant digits
 const char* vk_state_line();
 
-// The run's trace, for replaying a scripted run: while on, every readout turn and composition of
-// the run and every composition of a Reset is recorded as the digest tool prints it ("R ...",
-// "F ...", each ending in "\n"); vk_trace_take returns the lines recorded since the last take.
-void vk_trace(int on);
-const char* vk_trace_take();
-
 // The digest tool's straight run inside the module, in slices (independent of the page's run: it
 // sets the orbit model up afresh and leaves the page's run reset afterwards): vk_digest_begin sets
 // up a run of the face-on (tilted 0) or tilted (1) view with both markers and the curves at speed

@@ -1,8 +1,11 @@
 // The scripted runs through the page's controls: each committed record of tests/results/scenario-*
-// holds its commands ("C <step> press|set|speed ..."); each is given through the control, by the
-// driver's click or the speed bar's input event, once the page's run has reached the step, with the
-// page's own slices held so that the steps come exactly. The run's record must equal the committed one byte
-// for byte, as the digest tool's replay on the shared run and the desktop window's must.
+// holds its commands ("C <step> press|set|speed|drag|release ..."); each is given through the
+// control, by the driver's click, the pointer held on the speed bar's thumb, or the bar's input
+// event, once the page's run has reached the step, with the page's own slices held so that the
+// steps come exactly. After every command and every composition the replay reads what the page
+// shows: the fields' values, the buttons shown, the options set, the speed bar, the view's
+// description and the view's canvas pixels. The record must equal the committed one byte for byte,
+// as the digest tool's replay on the shared run and the desktop window's must.
 
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -12,44 +15,187 @@ import { launch, repoDir, withPage } from './support.mjs';
 
 const resultsDir = resolve(repoDir, 'tests/results');
 const Scenarios = readdirSync(resultsDir).filter((file) => /^scenario-.*\.txt$/.test(file));
+// A composition every this many steps (the model's StepsPerFrame).
+const StepsPerFrame = 500;
 
 // The commands of a record: [step, what, component, value] from "C <step> <what> ...".
-function commandsOf(record) {
+export function commandsOf(record) {
   return record.split('\n').filter((line) => line.startsWith('C ')).map((line) => {
     const [, step, what, ...rest] = line.split(' ');
-    if (what === 'speed') return { step: Number(step), what, value: rest[0], line };
-    return { step: Number(step), what, component: rest[0], value: rest[1], line };
+    if (what === 'speed' || what === 'drag') return { step: Number(step), what, value: rest[0] };
+    return { step: Number(step), what, component: rest[0], value: rest[1] };
   });
 }
 
-// Takes steps until the run has reached `step` or is not stepping.
-async function stepTo(page, step) {
-  return page.evaluate((target) => {
-    const hooks = window.velkara;
-    for (;;) {
-      const s = hooks.state();
-      if (!s.running || s.paused || s.stepCount >= target) return s.stepCount;
+// In the page: steps until the run has reached `target`, is not stepping, or has composed (then
+// `composed`); `target` null takes none. Then what the window shows, read off its elements and the
+// view's canvas.
+function turn(target, stepsPerFrame) {
+  const hooks = window.velkara;
+  let composed = false;
+  if (target !== null) {
+    const s = hooks.state();
+    if (s.running && !s.paused && s.stepCount < target) {
       hooks.step(target - s.stepCount);
+      composed = hooks.state().stepCount % stepsPerFrame === 0;
     }
-  }, step);
+  }
+  const { running, paused, stepCount } = hooks.state();
+  const shown = { closed: document.body.classList.contains('ended') };
+  if (!shown.closed) {
+    const view = document.getElementById('PaintBox1');
+    const box = view.getBoundingClientRect();
+    const seen = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (seen !== view) {
+      shown.view = 'covered';
+    } else {
+      // FNV-1a 64 of the canvas as the digest hashes a frame (support.mjs, canvasDigest).
+      const copy = document.createElement('canvas');
+      copy.width = view.width;
+      copy.height = view.height;
+      const context = copy.getContext('2d', { willReadFrequently: true });
+      context.drawImage(view, 0, 0);
+      const { data } = context.getImageData(0, 0, copy.width, copy.height);
+      let hi = 0xcbf29ce4;
+      let lo = 0x84222325;
+      const step = (byte) => {
+        lo = (lo ^ byte) >>> 0;
+        const low = lo * 0x1b3;
+        hi = (hi * 0x1b3 + lo * 0x100 + Math.floor(low / 0x100000000)) >>> 0;
+        lo = low >>> 0;
+      };
+      for (let i = 0; i < data.length; i += 4) {
+        step(data[i + 2]);
+        step(data[i + 1]);
+        step(data[i]);
+        step(0xff);
+      }
+      shown.view = hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+    }
+    const desc = hooks.description();
+    shown.readouts = desc.readouts.map((name) => document.getElementById(name).value);
+    shown.speed = Number(document.getElementById('ScrollBar1').value);
+    shown.buttons = [];
+    shown.checked = [];
+    for (const c of desc.components) {
+      const control = document.getElementById(c.name);
+      if (c.kind === 'Button' && control.getClientRects().length > 0) {
+        shown.buttons.push((control.disabled ? '-' : '') + control.textContent);
+      } else if ((c.kind === 'RadioButton' || c.kind === 'CheckBox') && control.checked) {
+        shown.checked.push(control.parentElement.textContent);
+      }
+    }
+    shown.description = document.getElementById('describe-PaintBox1').textContent;
+  }
+  return { running, paused, stepCount, composed, shown };
 }
 
-async function give(page, command) {
-  if (command.what === 'press') {
-    await page.click(`#${command.component}`);
-  } else if (command.what === 'set') {
-    // A click ticks or unticks a box, and selects an option button that is not yet selected.
-    const selector = `#${command.component}`;
-    if ((await page.checked(selector)) !== (command.value === '1')) await page.click(selector);
-  } else {
-    // As the keyboard or a drag moves the bar: its value, then its input event.
-    await page.evaluate((value) => {
-      const bar = document.getElementById('ScrollBar1');
-      bar.value = value;
-      bar.dispatchEvent(new Event('input', { bubbles: true }));
-      bar.dispatchEvent(new Event('change', { bubbles: true }));
-    }, command.value);
+// Where the speed bar's thumb lies when it shows `value` [CSS pixel in the viewport].
+function thumbAt(value) {
+  const bar = document.getElementById('ScrollBar1');
+  const speed = window.velkara.description().speed;
+  const box = bar.getBoundingClientRect();
+  const scale = box.width / bar.offsetWidth || 1;
+  const travel = bar.offsetWidth - 2 * speed.arrow - speed.thumb;
+  const x = speed.arrow + ((value - speed.min) / (speed.max - speed.min)) * travel + speed.thumb / 2;
+  return { x: box.left + x * scale, y: box.top + box.height / 2 };
+}
+
+// The record's lines as model/Scenario.cpp writes them (shownLine, frameShownLine, ShownRecord).
+export class ShownRecord {
+  constructor() {
+    this.text = '';
+    this.description = '';
   }
+
+  command(command, stepCount) {
+    const what = command.what === 'press' ? `press ${command.component}`
+      : command.what === 'set' ? `set ${command.component} ${command.value}`
+        : command.what === 'release' ? 'release' : `${command.what} ${command.value}`;
+    this.text += `C ${stepCount} ${what}\n`;
+  }
+
+  static readouts(shown) {
+    const [day, month, year, hour] = shown.readouts;
+    return ` view ${shown.view} date ${day}.${month}.${year} hour "${hour}"`;
+  }
+
+  window(step, shown) {
+    this.text += shown.closed ? `W ${step} closed\n`
+      : `W ${step}${ShownRecord.readouts(shown)} speed ${shown.speed} buttons ` +
+        `${shown.buttons.join(',')} checked ${shown.checked.join(',')}\n`;
+    this.describe(step, shown);
+  }
+
+  frame(step, shown) {
+    this.text += `F ${step}${ShownRecord.readouts(shown)}\n`;
+    this.describe(step, shown);
+  }
+
+  describe(step, shown) {
+    if (shown.closed || shown.description === this.description) return;
+    this.description = shown.description;
+    this.text += `D ${step} ${this.description}\n`;
+  }
+}
+
+// Replays `commands` through the page's controls; returns the record.
+export async function replay(page, commands) {
+  await page.evaluate(() => window.velkara.hold(true));
+  const record = new ShownRecord();
+  let dragging = null; // where the pointer holds the thumb
+  for (const command of commands) {
+    let now = await page.evaluate(turn, null, StepsPerFrame);
+    while (now.running && !now.paused && now.stepCount < command.step) {
+      now = await page.evaluate(turn, command.step, StepsPerFrame);
+      if (now.composed) record.frame(now.stepCount, now.shown);
+    }
+    record.command(command, now.stepCount);
+    const selector = `#${command.component}`;
+    if (command.what === 'press') {
+      await page.click(selector);
+    } else if (command.what === 'set') {
+      // A click ticks or unticks a box, and selects an option button that is not yet selected.
+      if ((await page.checked(selector)) !== (command.value === '1')) await page.click(selector);
+    } else if (command.what === 'speed') {
+      // As the keyboard or the end of a drag leave the bar: its value, then its input event.
+      await page.evaluate((value) => {
+        const bar = document.getElementById('ScrollBar1');
+        bar.value = value;
+        bar.dispatchEvent(new Event('input', { bubbles: true }));
+        bar.dispatchEvent(new Event('change', { bubbles: true }));
+      }, command.value);
+    } else if (command.what === 'drag') {
+      if (!dragging) {
+        const speed = Number(await page.value('#ScrollBar1'));
+        dragging = await page.evaluate(thumbAt, speed);
+        await page.pointerDown(dragging.x, dragging.y);
+      }
+      dragging = { ...(await page.evaluate(thumbAt, Number(command.value))), y: dragging.y };
+      await page.moveTo(dragging.x, dragging.y);
+    } else if (command.what === 'release') {
+      await page.pointerUp();
+      dragging = null;
+    }
+    // A Start that begins a run is read after the run's first step, as the desktop's run loop
+    // first handles its events then.
+    const starting = command.what === 'press' && command.component === 'Button1' && !now.running;
+    const handled = await page.evaluate(turn, starting ? 1 : null, StepsPerFrame);
+    record.window(handled.stepCount, handled.shown);
+  }
+  return record.text + (await page.evaluate(() => window.velkara.state().stateLine)) + '\n';
+}
+
+// The first lines in which `got` differs from `expected`, for a failure's message.
+export function assertSameRecord(got, expected) {
+  if (got !== expected) {
+    const gotLines = got.split('\n');
+    const want = expected.split('\n');
+    const first = want.findIndex((line, i) => gotLines[i] !== line);
+    assert.deepEqual(gotLines.slice(first, first + 3), want.slice(first, first + 3),
+      `first difference at line ${first + 1}`);
+  }
+  assert.equal(got, expected);
 }
 
 describe('scripted runs through the page\'s controls', () => {
@@ -63,28 +209,7 @@ describe('scripted runs through the page\'s controls', () => {
     test(file, async () => {
       const expected = readFileSync(resolve(resultsDir, file), 'utf8');
       await withPage(browser, {}, async (page) => {
-        await page.evaluate(() => {
-          window.velkara.hold(true);
-          window.velkara.trace(true);
-        });
-        const take = () => page.evaluate(() => window.velkara.takeTrace());
-        let record = '';
-        for (const command of commandsOf(expected)) {
-          const stepCount = await stepTo(page, command.step);
-          record += await take();
-          record += command.line.replace(/^C \d+/, `C ${stepCount}`) + '\n';
-          await give(page, command);
-          record += await take();
-        }
-        record += (await page.evaluate(() => window.velkara.state().stateLine)) + '\n';
-        if (record !== expected) {
-          const got = record.split('\n');
-          const want = expected.split('\n');
-          const first = want.findIndex((line, i) => got[i] !== line);
-          assert.deepEqual(got.slice(first, first + 3), want.slice(first, first + 3),
-            `first difference at line ${first + 1}`);
-        }
-        assert.equal(record, expected);
+        assertSameRecord(await replay(page, commandsOf(expected)), expected);
       });
     });
   }

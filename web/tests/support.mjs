@@ -159,6 +159,15 @@ class Page {
     return this.driven.moveTo(x, y);
   }
 
+  // The pointer's button pressed at (x, y) and held: moveTo then drags, pointerUp lets go.
+  pointerDown(x, y) {
+    return this.driven.pointerDown(x, y);
+  }
+
+  pointerUp() {
+    return this.driven.pointerUp();
+  }
+
   // The window as a screenshot should show it: the pointer in the viewport's bottom-right corner,
   // over no control, and no keyboard focus (no focus ring).
   async unfocus() {
