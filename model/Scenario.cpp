@@ -285,6 +285,15 @@ std::string digestText(std::uint64_t digest) {
     return text;
 }
 
+std::uint64_t textDigest(std::string_view text) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
 std::string shownLine(std::int64_t step, const ShownWindow& shown) {
     std::string line = "W " + std::to_string(step);
     if (shown.closed)

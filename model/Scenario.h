@@ -89,6 +89,8 @@ std::string shownLine(std::int64_t step, const ShownWindow& shown);
 std::string frameShownLine(std::int64_t step, const ShownWindow& shown);
 // The 16 hex digits of a digest.
 std::string digestText(std::uint64_t digest);
+// FNV-1a 64 of a text's bytes.
+std::uint64_t textDigest(std::string_view text);
 
 // A replay's record as it is written: W and F lines, each followed by a D line when the view's
 // description has changed since the last one recorded.

@@ -9,6 +9,7 @@
 #include "Scenario.h"
 #include "Controls.h"
 #include "Frame.h"
+#include "RandomRuns.h"
 #include "Run.h"
 #include "Toolkit.h"
 #include "Unit1.h"
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -40,7 +42,7 @@ RunState globals() {
 // A scenario being replayed: its commands, the next one to give and the record.
 struct Replay {
     TForm1* form = nullptr;
-    const Scenario* scenario = nullptr;
+    std::span<const ScenarioCommand> commands;
     std::size_t next = 0;
     ShownRecord record;
     bool giving = false;
@@ -129,7 +131,7 @@ QPoint thumbCentre(const QScrollBar& bar, int value) {
 // Gives the next command through the window's controls, recording it first, and what the window
 // then shows (once the run's first step is taken, where the command starts a run).
 void giveNext(Replay& replay) {
-    const ScenarioCommand& command = replay.scenario->commands[replay.next++];
+    const ScenarioCommand& command = replay.commands[replay.next++];
     replay.record.command(command, StepCount);
     QWidget* control = componentOf(*replay.form, command.component);
     QScrollBar* bar = replay.form->ScrollBar1;
@@ -203,14 +205,14 @@ void giveDueCommands() {
     }
     if (StepCount < replay->framedStep)
         replay->framedStep = -1; // a new run counts from 0 again
-    if (StepCount % StepsPerFrame == 0 && StepCount != replay->framedStep) {
+    if (StepCount > 0 && StepCount % StepsPerFrame == 0 && StepCount != replay->framedStep) {
         replay->framedStep = StepCount;
         replay->record.frame(StepCount, shownBy(*replay->form));
     }
     bool gave = false;
     const RunState run = globals();
-    while (replay->next < replay->scenario->commands.size() && !Stopped &&
-           commandDue(replay->scenario->commands[replay->next], run)) {
+    while (replay->next < replay->commands.size() && !Stopped &&
+           commandDue(replay->commands[replay->next], run)) {
         giveNext(*replay);
         gave = true;
         if (Paused)
@@ -220,6 +222,70 @@ void giveDueCommands() {
     // A held run waits for the next event: one is posted, so that it takes the commands given.
     if (gave)
         QTimer::singleShot(0, replay->form, [] {});
+}
+
+// The record of `commands` given through a fresh window's controls; empty when a command could
+// not be given.
+std::string replayedThroughWindow(std::span<const ScenarioCommand> commands) {
+    std::unique_ptr<TForm1> form = makeWindow(true);
+    StepCount = 0; // as in a program just started: the earlier tests' runs left theirs
+    Replay replay;
+    replay.form = form.get();
+    replay.commands = commands;
+    Active = &replay;
+    setPumpHook(&giveDueCommands);
+    // No run is going here: each command is due at once. "Start" returns when its run has ended,
+    // the commands meanwhile given at the turns of its event pump.
+    while (replay.next < commands.size()) {
+        giveNext(replay);
+        if (QTest::currentTestFailed())
+            return {};
+    }
+    setPumpHook(nullptr);
+    Active = nullptr;
+    replay.record.state(globals());
+    return replay.record.text();
+}
+
+// The first line in which `record` differs from `expected`, with the expected one; empty when
+// they are equal.
+QString firstDifference(const std::string& record, const std::string& expected) {
+    if (record == expected)
+        return {};
+    std::size_t line = 1;
+    std::size_t at = 0;
+    while (at < expected.size() && at < record.size() && expected[at] == record[at]) {
+        if (expected[at] == '\n')
+            ++line;
+        ++at;
+    }
+    const auto lineAt = [](const std::string& text, std::size_t at) {
+        const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    return QStringLiteral("line %1 differs:\n  got:      %2\n  expected: %3")
+        .arg(QString::number(line), toQString(lineAt(record, at)), toQString(lineAt(expected, at)));
+}
+
+// The random runs replayed: VELKARA_RANDOM_SEEDS=<first>:<count> and VELKARA_RANDOM_COMMANDS=<n>
+// (the long mode), else a fixed set short enough for every build.
+struct RandomRuns {
+    std::uint64_t first = 1;
+    std::uint64_t count = 12;
+    int commands = 30;
+};
+
+RandomRuns randomRuns() {
+    RandomRuns runs;
+    const QByteArray seeds = qgetenv("VELKARA_RANDOM_SEEDS");
+    if (const qsizetype colon = seeds.indexOf(':'); colon > 0) {
+        runs.first = seeds.left(colon).toULongLong();
+        runs.count = seeds.mid(colon + 1).toULongLong();
+    }
+    if (const QByteArray commands = qgetenv("VELKARA_RANDOM_COMMANDS"); !commands.isEmpty())
+        runs.commands = commands.toInt();
+    return runs;
 }
 
 std::string committedRecord(std::string_view name) {
@@ -238,6 +304,7 @@ private slots:
     void cleanup();
     void replaysTheCommittedRecord_data();
     void replaysTheCommittedRecord();
+    void replaysRandomRunsAsTheModel();
 };
 
 void ScenarioTest::cleanup() {
@@ -256,43 +323,34 @@ void ScenarioTest::replaysTheCommittedRecord() {
     const Scenario& scenario = scenarios()[static_cast<std::size_t>(index)];
     const std::string expected = committedRecord(scenario.name);
     QVERIFY2(!expected.empty(), "no committed record");
-
-    std::unique_ptr<TForm1> form = makeWindow(true);
-    StepCount = 0; // as in a program just started: the earlier tests' runs left theirs
-    Replay replay;
-    replay.form = form.get();
-    replay.scenario = &scenario;
-    Active = &replay;
-    setPumpHook(&giveDueCommands);
-    // No run is going here: each command is due at once. "Start" returns when its run has ended,
-    // the commands meanwhile given at the turns of its event pump.
-    while (replay.next < scenario.commands.size()) {
-        giveNext(replay);
-        if (QTest::currentTestFailed())
-            return;
-    }
-    replay.record.state(globals());
-    const std::string& record = replay.record.text();
-
-    if (record != expected) {
-        // The first line that differs, with the committed one.
-        std::size_t line = 1;
-        std::size_t at = 0;
-        while (at < expected.size() && at < record.size() && expected[at] == record[at]) {
-            if (expected[at] == '\n')
-                ++line;
-            ++at;
-        }
-        const auto lineAt = [](const std::string& text, std::size_t at) {
-            const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
-            const std::size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
-            return text.substr(from, text.find('\n', from) - from);
-        };
-        QFAIL(qPrintable(QStringLiteral("line %1 differs:\n  got:      %2\n  expected: %3")
-                             .arg(QString::number(line), toQString(lineAt(record, at)),
-                                  toQString(lineAt(expected, at)))));
-    }
+    const std::string record = replayedThroughWindow(scenario.commands);
+    if (QTest::currentTestFailed())
+        return;
+    const QString difference = firstDifference(record, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY(Stopped);
+}
+
+// Each random run through the window's controls records what the model's replay records; the
+// first run that differs fails the test with its seed.
+void ScenarioTest::replaysRandomRunsAsTheModel() {
+    const RandomRuns runs = randomRuns();
+    for (std::uint64_t seed = runs.first; seed < runs.first + runs.count; ++seed) {
+        const std::vector<ScenarioCommand> commands = randomCommands(seed, runs.commands);
+        const std::string expected = replayCommands(commands);
+        const std::string record = replayedThroughWindow(commands);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("seed %1: a command could not be given").arg(seed)));
+        const QString difference = firstDifference(record, expected);
+        QVERIFY2(difference.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1 (velkara_run_digest --random %1 %2): %3")
+                                .arg(seed)
+                                .arg(runs.commands)
+                                .arg(difference)));
+    }
+    qInfo("%llu random runs of %d commands, from seed %llu: as the model",
+          static_cast<unsigned long long>(runs.count), runs.commands,
+          static_cast<unsigned long long>(runs.first));
 }
 
 QTEST_MAIN(ScenarioTest)

@@ -11,7 +11,9 @@
 #include "Layout.h"
 #include "Pictures.h"
 #include "PlainWindow.h"
+#include "RandomRuns.h"
 #include "Run.h"
+#include "Scenario.h"
 
 #include <algorithm>
 #include <bit>
@@ -212,6 +214,7 @@ struct Core {
     std::string viewDescription;
     std::string frameDigest;
     std::string stateText;
+    std::string randomRecord;
 };
 
 Core core;
@@ -382,6 +385,22 @@ VK_EXPORT const char* vk_frame_digest() {
         return "";
     takeComposedLine();
     return core.composedLine.c_str();
+}
+
+VK_EXPORT void vk_type_hour(const char* text) {
+    core.window->typeHour(text != nullptr ? text : "");
+}
+
+VK_EXPORT const char* vk_random_record(double seed, int count) {
+    vk_init();
+    core.composed = false;
+    core.randomRecord = replayCommands(randomCommands(static_cast<std::uint64_t>(seed), count));
+    // The replay had a window and a present hook of its own: the page's run goes on from a Reset.
+    setPresentHook(&onPresent);
+    RunState state = run();
+    createRun(state, *core.window, SceneSize);
+    resetRun(state, *core.window);
+    return core.randomRecord.c_str();
 }
 
 VK_EXPORT const char* vk_state_line() {

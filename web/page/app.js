@@ -216,6 +216,16 @@
 
   // --- Input ---
 
+  // The hour field's text handed to the module as UTF-8.
+  function typeHour(value) {
+    const bytes = new TextEncoder().encode(value);
+    const pointer = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, pointer);
+    M.HEAPU8[pointer + bytes.length] = 0;
+    M._vk_type_hour(pointer);
+    M._free(pointer);
+  }
+
   function press(name) {
     M._vk_press(indexOf[name]);
     sync();
@@ -283,6 +293,12 @@
         // fires no change.
         control.addEventListener('change', () => {
           M._vk_set_checked(indexOf[c.name], control.checked ? 1 : 0);
+          sync();
+        });
+      } else if (c.kind === 'Edit' && !c.readOnly) {
+        // What is typed stays in the field until the run writes its hour back (the module's rule).
+        control.addEventListener('input', () => {
+          typeHour(control.value);
           sync();
         });
       } else if (c.kind === 'ScrollBar') {

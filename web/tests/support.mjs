@@ -146,6 +146,10 @@ class Page {
     await this.driven.clickAt(x, y);
   }
 
+  clickAt(x, y) {
+    return this.driven.clickAt(x, y);
+  }
+
   async tap(selector, at) {
     const { x, y } = await this.pointOn(selector, at);
     await this.driven.tapAt(x, y);
