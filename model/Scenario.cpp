@@ -121,6 +121,24 @@ constexpr ScenarioCommand HoursAtFullSpeed[] = {
     {16600, Press, "Button2"},         // "Ende"
 };
 
+// A typed hour while no run goes, then Info and Simulation: the field keeps what was typed until
+// the run's next step writes the hour back; likewise typed during a run and while paused.
+constexpr ScenarioCommand TypedHour[] = {
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Type, "7"},                    // the hour field
+    {0, Press, "Button7"},             // "Info"
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {300, Type, "abc"},                // the hour field
+    {301, Press, "Button3"},           // "Pause"
+    {301, Type, " Stunden: 5"},        // the hour field
+    {301, Press, "Button7"},           // "Info"
+    {301, Press, "Button6"},           // "Simulation"
+    {301, Press, "Button4"},           // "Weiter"
+    {900, Press, "Button2"},           // "Ende"
+};
+
 // clang-format on
 
 constexpr Scenario Scenarios[] = {
@@ -150,6 +168,10 @@ constexpr Scenario Scenarios[] = {
      "hours turning between midnights at full speed: a window whose hour field stands still "
      "between midnights fails",
      HoursAtFullSpeed},
+    {"typed-hour",
+     "the hour field typed into while stopped, running and paused, with Info and Simulation: a "
+     "window that overwrites the typed hour before the run's next step fails",
+     TypedHour},
 };
 
 void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
