@@ -81,10 +81,21 @@ void PlainWindow::setSpeed(int position) {
     speed_ = std::clamp(position, SlowestSpeed, FastestSpeed);
 }
 
+void PlainWindow::typeHour(std::string_view text) {
+    if (closed_)
+        return;
+    setReadout(3, text);
+    hourTyped_ = true;
+}
+
 int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     int done = 0;
     while (done < maxSteps && stepping(run)) {
         pass.step(run, speed_, *this);
+        if (hourTyped_) {
+            hourTyped_ = false;
+            setReadout(3, pass.readouts().hour());
+        }
         ++done;
         if (run.stepCount % StepsPerFrame == 0)
             break;

@@ -30,11 +30,15 @@ public:
     void setChecked(std::string_view component, bool checked, RunState& run);
     // The speed bar moved to `position`, clamped to its range.
     void setSpeed(int position);
+    // The hour field's text replaced by typing. The run writes its hour back at its next step (or
+    // when the hour turns): until then the field shows what was typed.
+    void typeHour(std::string_view text);
 
     // --- The run loop ---
 
     // Takes up to `maxSteps` passes while the run is stepping, and returns after a composition, so
-    // that a caller that shows frames can present it. Returns the steps taken.
+    // that a caller that shows frames can present it. Returns the steps taken. After a pass, a
+    // typed hour field is given the run's hour again.
     int run(RunState& run, RunPass& pass, int maxSteps);
 
     // --- What the controls show ---
@@ -77,6 +81,7 @@ private:
     std::array<ControlState, Components.size()> controls_{};
     std::array<std::string, std::size(ReadoutFields)> readouts_;
     int speed_ = SpeedAtStart;
+    bool hourTyped_ = false; // the hour field typed into since the run last wrote it
     bool closed_ = false;
     int controlsSerial_ = 0;
     int readoutsSerial_ = 0;

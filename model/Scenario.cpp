@@ -2,7 +2,11 @@
 
 #include "PlainWindow.h"
 
+#include "Frame.h"
+
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -91,6 +95,50 @@ constexpr ScenarioCommand MidnightAtOddSpeed[] = {
     {7500, Press, "Button2"},          // "Ende"
 };
 
+// The speed bar's thumb dragged during a run, the pointer held while the run goes on: each step's
+// time step follows the thumb while it moves, not only once it is let go.
+constexpr ScenarioCommand DragDuringRun[] = {
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {400, Drag, "", 80},               // the thumb taken and dragged, held
+    {1200, Drag, "", 5},               // dragged on, still held
+    {1700, Release, ""},                   // let go
+    {2100, Drag, "", 100},             // taken again, to the right end
+    {2600, Release, ""},                   // let go
+    {3000, Press, "Button2"},          // "Ende"
+};
+
+// Hours that turn between midnights at full speed (0.4 s per step): the hour field follows every
+// hour, not only the date's turns, through a Pause across the midnight.
+constexpr ScenarioCommand HoursAtFullSpeed[] = {
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Speed, "", 100},               // speed bar
+    {0, Press, "Button1"},             // "Start"
+    {6800, Press, "Button3"},          // "Pause"
+    {6800, Press, "Button4"},          // "Weiter"
+    {16600, Press, "Button2"},         // "Ende"
+};
+
+// A typed hour while no run goes, then Info and Simulation: the field keeps what was typed until
+// the run's next step writes the hour back; likewise typed during a run and while paused.
+constexpr ScenarioCommand TypedHour[] = {
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Type, "7"},                    // the hour field
+    {0, Press, "Button7"},             // "Info"
+    {0, Press, "Button6"},             // "Simulation"
+    {0, Press, "Button1"},             // "Start"
+    {300, Type, "abc"},                // the hour field
+    {301, Press, "Button3"},           // "Pause"
+    {301, Type, " Stunden: 5"},        // the hour field
+    {301, Press, "Button7"},           // "Info"
+    {301, Press, "Button6"},           // "Simulation"
+    {301, Press, "Button4"},           // "Weiter"
+    {900, Press, "Button2"},           // "Ende"
+};
+
 // clang-format on
 
 constexpr Scenario Scenarios[] = {
@@ -112,6 +160,18 @@ constexpr Scenario Scenarios[] = {
      "midnight at an odd speed, Info and Simulation during the run, a new run tilted without "
      "curves",
      MidnightAtOddSpeed},
+    {"drag-during-run",
+     "the speed bar's thumb dragged and held while the run goes: a run that keeps its old speed "
+     "until the thumb is let go fails",
+     DragDuringRun},
+    {"hours-at-full-speed",
+     "hours turning between midnights at full speed: a window whose hour field stands still "
+     "between midnights fails",
+     HoursAtFullSpeed},
+    {"typed-hour",
+     "the hour field typed into while stopped, running and paused, with Info and Simulation: a "
+     "window that overwrites the typed hour before the run's next step fails",
+     TypedHour},
 };
 
 void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
@@ -123,9 +183,71 @@ void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
         window.setChecked(command.component, command.value != 0, run);
         break;
     case Speed:
+    case Drag: // the bar follows the thumb while it is dragged
         window.setSpeed(command.value);
         break;
+    case Release:
+        break;
+    case Arrow:
+    case Track: // a click on either moves the speed by one step towards it
+        window.setSpeed(window.speed() + command.value * SpeedStep);
+        break;
+    case Type:
+        window.typeHour(command.component);
+        break;
     }
+}
+
+// The digest of what the plain window's view last presented.
+std::string PresentedDigest;
+
+void presentOnPlainView() {
+    PresentedDigest = digestText(pixelDigest(Frame));
+}
+
+// True when the component and every panel it lies in are shown.
+bool shownWithParents(const PlainWindow& window, const Component& component) {
+    for (const Component* c = &component; c != nullptr; c = findComponent(c->parent))
+        if (!window.control(static_cast<std::size_t>(c - Components.data())).shown)
+            return false;
+    return true;
+}
+
+// What the plain window shows, read as a front end's replay reads its controls.
+ShownWindow shownBy(const PlainWindow& window) {
+    ShownWindow shown;
+    shown.closed = window.closed();
+    if (shown.closed)
+        return shown;
+    const Component& infoPanel = *findComponent("Panel6");
+    shown.view = shownWithParents(window, infoPanel) ? "covered" : PresentedDigest;
+    for (std::size_t i = 0; i < shown.readouts.size(); ++i)
+        shown.readouts[i] = window.readout(i);
+    shown.speed = window.speed();
+    for (std::size_t i = 0; i < Components.size(); ++i) {
+        const Component& c = Components[i];
+        if (c.kind == ComponentKind::Button && shownWithParents(window, c)) {
+            std::string& caption = shown.buttons.emplace_back(window.control(i).enabled ? "" : "-");
+            caption += c.text;
+        }
+        if ((c.kind == ComponentKind::RadioButton || c.kind == ComponentKind::CheckBox) &&
+            window.control(i).checked)
+            shown.checked.emplace_back(c.text);
+    }
+    shown.description = viewDescription(window.options());
+    return shown;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ",") + item;
+    return text;
+}
+
+std::string shownReadouts(const ShownWindow& shown) {
+    return " view " + shown.view + " date " + shown.readouts[0] + "." + shown.readouts[1] + "." +
+           shown.readouts[2] + " hour \"" + shown.readouts[3] + "\"";
 }
 
 } // namespace
@@ -156,24 +278,122 @@ std::string commandLine(const ScenarioCommand& command, std::int64_t stepCount) 
     case Speed:
         line += "speed " + std::to_string(command.value);
         break;
+    case Drag:
+        line += "drag " + std::to_string(command.value);
+        break;
+    case Release:
+        line += "release";
+        break;
+    case Arrow:
+        line += "arrow " + std::to_string(command.value);
+        break;
+    case Track:
+        line += "track " + std::to_string(command.value);
+        break;
+    case Type:
+        line += "type " + std::string(command.component);
+        break;
     }
     return line + "\n";
 }
 
-std::string replayScenario(const Scenario& scenario) {
-    PlainProgram program;
-    PlainWindow& window = program.window;
-    RunState run = program.run();
-    resetRun(run, window); // the first activation's, not recorded
+bool startsRun(const ScenarioCommand& command, const RunState& run) {
+    return command.action == Press && command.component == "Button1" && run.stopped;
+}
 
-    std::string record;
-    window.setTrace(&record);
-    for (const ScenarioCommand& command : scenario.commands) {
-        while (!commandDue(command, run))
-            window.run(run, program.pass, static_cast<int>(command.step - run.stepCount));
-        record += commandLine(command, run.stepCount);
-        give(command, window, run);
+std::string digestText(std::uint64_t digest) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016" PRIx64, digest);
+    return text;
+}
+
+std::uint64_t textDigest(std::string_view text) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
     }
-    record += stateLine(run);
-    return record;
+    return hash;
+}
+
+std::string shownLine(std::int64_t step, const ShownWindow& shown) {
+    std::string line = "W " + std::to_string(step);
+    if (shown.closed)
+        return line + " closed\n";
+    return line + shownReadouts(shown) + " speed " + std::to_string(shown.speed) + " buttons " +
+           joined(shown.buttons) + " checked " + joined(shown.checked) + "\n";
+}
+
+std::string frameShownLine(std::int64_t step, const ShownWindow& shown) {
+    return "F " + std::to_string(step) + shownReadouts(shown) + "\n";
+}
+
+void ShownRecord::command(const ScenarioCommand& command, std::int64_t stepCount) {
+    text_ += commandLine(command, stepCount);
+}
+
+void ShownRecord::window(std::int64_t step, const ShownWindow& shown) {
+    text_ += shownLine(step, shown);
+    describe(step, shown);
+}
+
+void ShownRecord::frame(std::int64_t step, const ShownWindow& shown) {
+    text_ += frameShownLine(step, shown);
+    describe(step, shown);
+}
+
+void ShownRecord::describe(std::int64_t step, const ShownWindow& shown) {
+    if (shown.closed || shown.description == description_)
+        return;
+    description_ = shown.description;
+    text_ += "D " + std::to_string(step) + " " + description_ + "\n";
+}
+
+void ShownRecord::state(const RunState& run) {
+    text_ += stateLine(run);
+}
+
+std::string replayScenario(const Scenario& scenario) {
+    return replayCommands(scenario.commands);
+}
+
+PlainReplay::PlainReplay() : run(program.run()) {
+    setPresentHook(&presentOnPlainView);
+    resetRun(run, program.window); // the first activation's, not recorded
+}
+
+PlainReplay::~PlainReplay() {
+    setPresentHook(nullptr);
+}
+
+void PlainReplay::advanceTo(const ScenarioCommand& command, ShownRecord* record) {
+    while (!commandDue(command, run)) {
+        program.window.run(run, program.pass, static_cast<int>(command.step - run.stepCount));
+        if (record != nullptr && run.stepCount % StepsPerFrame == 0)
+            record->frame(run.stepCount, shown());
+    }
+}
+
+void PlainReplay::give(const ScenarioCommand& command) {
+    const bool starting = startsRun(command, run);
+    ::give(command, program.window, run);
+    if (starting && stepping(run))
+        program.window.run(run, program.pass, 1);
+}
+
+ShownWindow PlainReplay::shown() const {
+    return shownBy(program.window);
+}
+
+std::string replayCommands(std::span<const ScenarioCommand> commands) {
+    PlainReplay replay;
+    ShownRecord record;
+    for (const ScenarioCommand& command : commands) {
+        replay.advanceTo(command, &record);
+        record.command(command, replay.run.stepCount);
+        replay.give(command);
+        record.window(replay.run.stepCount, replay.shown());
+    }
+    record.state(replay.run);
+    return record.text();
 }

@@ -79,9 +79,6 @@ bool LoopActive = false;
 // hour back at its next step; otherwise only when the hour turns.
 bool HourFieldChanged = false;
 
-// Where a scripted run's record goes (setRunTrace), else nullptr.
-std::string* RunTrace = nullptr;
-
 // The run's state: the globals above.
 RunState Run{Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
 
@@ -200,7 +197,6 @@ public:
         setVisibleIfChanged(Form1->findChild<QWidget*>(toQString(component)), shown);
     }
     void close() override { Form1->close(); }
-    std::string* trace() const override { return RunTrace; }
 };
 
 FormControls Controls;
@@ -248,10 +244,6 @@ void ShowDate(double mjd) {
 
 void SelectBackground() {
     selectBackground(Run, Controls);
-}
-
-void setRunTrace(std::string* trace) {
-    RunTrace = trace;
 }
 
 // --- The window ---

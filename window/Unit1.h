@@ -148,7 +148,3 @@ const RgbImage& pictureOf(BackgroundKind kind);
 
 // Takes the background and view tilt the two option groups select and shows the bare background.
 void SelectBackground();
-
-// Records the run as the digest tool prints it into `trace` (nullptr: no more), so that a scripted
-// run through the window's controls can be compared with its committed result.
-void setRunTrace(std::string* trace);

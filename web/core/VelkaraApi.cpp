@@ -11,7 +11,9 @@
 #include "Layout.h"
 #include "Pictures.h"
 #include "PlainWindow.h"
+#include "RandomRuns.h"
 #include "Run.h"
+#include "Scenario.h"
 
 #include <algorithm>
 #include <bit>
@@ -206,14 +208,13 @@ struct Core {
     bool composedHashTaken = false;
     std::string composedLine;
 
-    std::string trace;
-    std::string traceTaken;
     std::unique_ptr<DigestRun> digest;
 
     std::string description;
     std::string viewDescription;
     std::string frameDigest;
     std::string stateText;
+    std::string randomRecord;
 };
 
 Core core;
@@ -386,20 +387,26 @@ VK_EXPORT const char* vk_frame_digest() {
     return core.composedLine.c_str();
 }
 
+VK_EXPORT void vk_type_hour(const char* text) {
+    core.window->typeHour(text != nullptr ? text : "");
+}
+
+VK_EXPORT const char* vk_random_record(double seed, int count) {
+    vk_init();
+    core.composed = false;
+    core.randomRecord = replayCommands(randomCommands(static_cast<std::uint64_t>(seed), count));
+    // The replay had a window and a present hook of its own: the page's run goes on from a Reset.
+    setPresentHook(&onPresent);
+    RunState state = run();
+    createRun(state, *core.window, SceneSize);
+    resetRun(state, *core.window);
+    return core.randomRecord.c_str();
+}
+
 VK_EXPORT const char* vk_state_line() {
     core.stateText = stateLine(run());
     core.stateText.pop_back(); // no line end
     return core.stateText.c_str();
-}
-
-VK_EXPORT void vk_trace(int on) {
-    core.window->setTrace(on != 0 ? &core.trace : nullptr);
-}
-
-VK_EXPORT const char* vk_trace_take() {
-    core.traceTaken.swap(core.trace);
-    core.trace.clear();
-    return core.traceTaken.c_str();
 }
 
 VK_EXPORT void vk_digest_begin(int speed, int tilted) {

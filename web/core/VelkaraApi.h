@@ -112,15 +112,17 @@ double vk_step_count();
 //   "F <step> <fnv-1a 64 of the frame's pixels, 16 hex digits> <pre x,y> <post x,y>"
 // "" before the first composition of a run.
 const char* vk_frame_digest();
+// The hour field's text as typed into it (UTF-8): the field shows it until the run writes its hour
+// back at its next step, or the hour turns.
+void vk_type_hour(const char* text);
+
+// The record of random run `seed` of `count` commands (RandomRuns.h) as the model's replay writes
+// it, for a test's own instance of the module: the page's run is reset afterwards.
+const char* vk_random_record(double seed, int count);
+
 // The run's state line as the digest tool prints it last:
 //   "S <SimTime> <pre-impact phi> <post-impact phi>"   each to 25 significant digits
 const char* vk_state_line();
-
-// The run's trace, for replaying a scripted run: while on, every readout turn and composition of
-// the run and every composition of a Reset is recorded as the digest tool prints it ("R ...",
-// "F ...", each ending in "\n"); vk_trace_take returns the lines recorded since the last take.
-void vk_trace(int on);
-const char* vk_trace_take();
 
 // The digest tool's straight run inside the module, in slices (independent of the page's run: it
 // sets the orbit model up afresh and leaves the page's run reset afterwards): vk_digest_begin sets

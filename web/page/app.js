@@ -149,22 +149,26 @@
     const begin = performance.now();
     const deadline = begin + SliceMs;
     const record = sliceRecord ? { deadline, calls: [] } : null;
-    let stepped = 0;
     for (;;) {
       const callBegin = performance.now();
       const given = stepsPerCall;
-      const done = M._vk_run(given);
+      const done = takeSteps(given);
       const now = performance.now();
       record?.calls.push({ given, done, began: callBegin, ended: now, msPerStep });
       if (done === 0) break;
-      stepped += done;
       adaptCall(done, now - callBegin);
       if (now >= deadline) break;
     }
     if (record) sliceRecord.push(record);
-    if (stepped > 0) showNextFrame();
     longestSliceMs = Math.max(longestSliceMs, performance.now() - begin);
     schedule();
+  }
+
+  // Up to `maxSteps` steps of the run (fewer at a composition), shown at the next display frame.
+  function takeSteps(maxSteps) {
+    const done = M._vk_run(maxSteps);
+    if (done > 0) showNextFrame();
+    return done;
   }
 
   // The browser shows the canvas and the fields as they stand at its next display frame: of the
@@ -211,6 +215,16 @@
   }
 
   // --- Input ---
+
+  // The hour field's text handed to the module as UTF-8.
+  function typeHour(value) {
+    const bytes = new TextEncoder().encode(value);
+    const pointer = M._malloc(bytes.length + 1);
+    M.HEAPU8.set(bytes, pointer);
+    M.HEAPU8[pointer + bytes.length] = 0;
+    M._vk_type_hour(pointer);
+    M._free(pointer);
+  }
 
   function press(name) {
     M._vk_press(indexOf[name]);
@@ -279,6 +293,12 @@
         // fires no change.
         control.addEventListener('change', () => {
           M._vk_set_checked(indexOf[c.name], control.checked ? 1 : 0);
+          sync();
+        });
+      } else if (c.kind === 'Edit' && !c.readOnly) {
+        // What is typed stays in the field until the run writes its hour back (the module's rule).
+        control.addEventListener('input', () => {
+          typeHour(control.value);
           sync();
         });
       } else if (c.kind === 'ScrollBar') {
@@ -532,17 +552,18 @@
 
   // For a scripted run through the page's controls: `hold(true)` holds the page's own slices
   // (until hold(false)), `step(n)` takes up to n steps of the run as the slices would (fewer at a
-  // composition, none while the run is not stepping) and returns how many, `trace(on)` records the
-  // run's readout turns and compositions, which `takeTrace()` returns.
+  // composition, none while the run is not stepping) and returns how many. The replay reads what
+  // the window then shows off its elements.
   function hold(on) {
     held += on ? 1 : -1;
     sync();
   }
 
+  // The steps are taken as a slice takes them, and what they changed is shown as the next display
+  // frame would show it, at once.
   function step(n) {
-    const done = M._vk_run(n);
-    presentIfNew();
-    writeReadouts(true);
+    const done = takeSteps(n);
+    if (showQueued) show();
     return done;
   }
 
@@ -688,7 +709,7 @@
     document.getElementById('client').removeAttribute('aria-busy');
     window.velkara = {
       runExactly, digestLines, state, layout: () => desc.components, description: () => desc,
-      hold, step, trace: (on) => M._vk_trace(on ? 1 : 0), takeTrace: () => text(M._vk_trace_take()),
+      hold, step,
       // The longest slice counts from here on.
       resetSliceTiming: () => { longestSliceMs = 0; },
       // Records the slices from here on (on), or returns those recorded and stops (off): per

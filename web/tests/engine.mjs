@@ -236,6 +236,14 @@ function wrapPuppeteer(page, release, problems, requests, failed) {
     async moveTo(x, y) {
       await page.mouse.move(x, y);
     },
+    // The pointer's button pressed at (x, y) and held, moved while held, and let go.
+    async pointerDown(x, y) {
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+    },
+    async pointerUp() {
+      await page.mouse.up();
+    },
     async press(key, times = 1) {
       const parts = key.split('+');
       const last = PuppeteerKeys[parts.at(-1)] || parts.at(-1);
@@ -463,10 +471,16 @@ const ConsoleListener = `
   }`;
 
 function wrapSelenium(driver) {
+  // Every input's keys and buttons are let go after it, except while the pointer's button is
+  // held on purpose (pointerDown until pointerUp).
+  let holding = false;
   const perform = async (actions) => {
     await driver.execute(commandOf('actions', { actions }));
-    await driver.execute(commandOf('clearActions', {}));
+    if (!holding) await driver.execute(commandOf('clearActions', {}));
   };
+  const mouse = (actions) => [{
+    type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions,
+  }];
   const pointer = (x, y, type = 'mouse') => [{
     type: 'pointer', id: type, parameters: { pointerType: type },
     actions: [
@@ -492,10 +506,18 @@ function wrapSelenium(driver) {
     async tapAt() {
       throw new Error(lacks('touch', 'webkit'));
     },
-    moveTo: (x, y) => perform([{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' }],
-    }]),
+    moveTo: (x, y) => perform(mouse([
+      { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' }])),
+    async pointerDown(x, y) {
+      holding = true;
+      await perform(mouse([
+        { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 }]));
+    },
+    async pointerUp() {
+      holding = false;
+      await perform(mouse([{ type: 'pointerUp', button: 0 }]));
+    },
     // `times` presses in one action sequence: one command to the driver, not one each.
     async press(key, times = 1) {
       const parts = key.split('+').map((k) => WebDriverKeys[k] || k);

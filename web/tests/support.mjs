@@ -146,6 +146,10 @@ class Page {
     await this.driven.clickAt(x, y);
   }
 
+  clickAt(x, y) {
+    return this.driven.clickAt(x, y);
+  }
+
   async tap(selector, at) {
     const { x, y } = await this.pointOn(selector, at);
     await this.driven.tapAt(x, y);
@@ -157,6 +161,15 @@ class Page {
 
   moveTo(x, y) {
     return this.driven.moveTo(x, y);
+  }
+
+  // The pointer's button pressed at (x, y) and held: moveTo then drags, pointerUp lets go.
+  pointerDown(x, y) {
+    return this.driven.pointerDown(x, y);
+  }
+
+  pointerUp() {
+    return this.driven.pointerUp();
   }
 
   // The window as a screenshot should show it: the pointer in the viewport's bottom-right corner,

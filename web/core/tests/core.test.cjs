@@ -252,3 +252,18 @@ test("the description holds the desktop window's components, fonts and order", a
     assert.ok(page.every((value, i) => i % 4 !== 3 || value === 255), "opaque");
     assert.ok(new Set(page.filter((_, i) => i % 4 === 0)).size > 16, "a picture, not a fill");
 });
+
+// The model's records of the random runs, replayed inside the module, are the native build's:
+// tests/results/random-runs.txt holds the FNV-1a 64 of each seed's record (velkara_run_digest
+// --random-digests 1 20 30).
+test("the random runs' records are the native model's", async () => {
+    const { m, text } = await loadCore();
+    const committed = require("node:fs").readFileSync(`${results}/random-runs.txt`, "utf8");
+    for (const line of committed.trim().split("\n")) {
+        const [seed, digest] = line.split(" ");
+        let hash = 0xcbf29ce484222325n;
+        for (const byte of Buffer.from(text(m._vk_random_record(Number(seed), 30)), "utf8"))
+            hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+        assert.equal(hash.toString(16).padStart(16, "0"), digest, `seed ${seed}`);
+    }
+});

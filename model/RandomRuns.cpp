@@ -1,0 +1,143 @@
+#include "RandomRuns.h"
+
+#include "Layout.h"
+#include "PlainWindow.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace {
+
+using enum ScenarioAction;
+
+// SplitMix64: the same numbers from a seed on every processor and with every standard library.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+    // 0 .. n - 1
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+// What is typed into the hour field: an hour, the field's own form with another hour, a word.
+constexpr std::string_view TypedTexts[] = {"7", " Stunden: 5", "abc", " Stunden:  23", "12 Uhr"};
+
+constexpr std::string_view Options[] = {"RadioButton1", "RadioButton2", "RadioButton3",
+                                        "RadioButton4", "CheckBox1",    "CheckBox2"};
+
+std::size_t indexOf(std::string_view name) {
+    return static_cast<std::size_t>(findComponent(name) - Components.data());
+}
+
+bool shown(const PlainWindow& window, std::string_view name) {
+    for (const Component* c = findComponent(name); c != nullptr; c = findComponent(c->parent))
+        if (!window.control(indexOf(c->name)).shown)
+            return false;
+    return true;
+}
+
+// The next step at which a command is given while the run steps: at once, the next step, or
+// some hundreds of steps on, compositions included.
+std::int64_t nextStep(Random& random, std::int64_t stepCount) {
+    switch (random.below(4)) {
+    case 0:
+        return stepCount;
+    case 1:
+        return stepCount + 1;
+    default:
+        return stepCount + 1 + random.below(1500);
+    }
+}
+
+// One command a user can give the window as it stands, the thumb held or not.
+ScenarioCommand pick(Random& random, const PlainWindow& window, bool dragging, std::int64_t step) {
+    if (dragging) // only the held thumb: dragged on, or let go
+        return random.below(3) == 0 ? ScenarioCommand{step, Release, ""}
+                                    : ScenarioCommand{step, Drag, "", 1 + random.below(100)};
+    // While the info panel lies over the window, "Simulation" is all a pointer reaches.
+    if (shown(window, "Panel6"))
+        return {step, Press, "Button6"};
+    for (;;) {
+        switch (random.below(10)) {
+        case 0:
+        case 1:
+        case 2: { // a push button of the side panel
+            constexpr std::string_view Buttons[] = {"Button1", "Button3", "Button4", "Button5",
+                                                    "Button7"};
+            const std::string_view button = Buttons[random.below(5)];
+            if (shown(window, button) && (button != "Button7" || random.below(3) == 0))
+                return {step, Press, button};
+            break;
+        }
+        case 3:
+        case 4: {
+            const std::string_view option = Options[random.below(6)];
+            const bool set = !window.control(indexOf(option)).checked;
+            if (set || findComponent(option)->kind == ComponentKind::CheckBox)
+                return {step, Set, option, set ? 1 : 0};
+            break;
+        }
+        case 5:
+            return {step, Speed, "", 1 + random.below(100)};
+        case 6:
+            return {step, Drag, "", 1 + random.below(100)};
+        case 7:
+            return {step, Arrow, "", random.below(2) == 0 ? -1 : 1};
+        case 8: {
+            // Beside the thumb there is track to click only away from the bar's ends.
+            const int towards = random.below(2) == 0 ? -1 : 1;
+            const int speed = window.speed();
+            if ((towards < 0 && speed > SlowestSpeed + 3) ||
+                (towards > 0 && speed < FastestSpeed - 3))
+                return {step, Track, "", towards};
+            break;
+        }
+        default:
+            return {step, Type, TypedTexts[random.below(static_cast<int>(std::size(TypedTexts)))]};
+        }
+    }
+}
+
+} // namespace
+
+std::vector<ScenarioCommand> randomCommands(std::uint64_t seed, int count) {
+    Random random(seed);
+    PlainReplay replay;
+    std::vector<ScenarioCommand> commands;
+    bool dragging = false;
+    const auto give = [&](const ScenarioCommand& command) {
+        replay.advanceTo(command, nullptr);
+        replay.give(command);
+        commands.push_back(command);
+    };
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t step =
+            stepping(replay.run) ? nextStep(random, replay.run.stepCount) : replay.run.stepCount;
+        // The model's run is advanced to the step first, so that the command fits the window as
+        // it then stands.
+        replay.advanceTo({step, Release, ""}, nullptr);
+        const ScenarioCommand command = pick(random, replay.program.window, dragging, step);
+        if (command.action == Drag)
+            dragging = true;
+        else if (command.action == Release)
+            dragging = false;
+        give(command);
+    }
+    if (dragging)
+        give({replay.run.stepCount, Release, ""});
+    if (shown(replay.program.window, "Panel6"))
+        give({replay.run.stepCount, Press, "Button6"});
+    give({replay.run.stepCount + (stepping(replay.run) ? 1 + random.below(700) : 0), Press,
+          "Button2"});
+    return commands;
+}
