@@ -134,8 +134,9 @@ def view_frame(app, view):
 
 
 def expect_info_page(app):
-    """The info page over the view, each of its pixels a square of ratio x ratio screen pixels."""
-    page = app.oracle.info_page().scaled(app.ratio)
+    """The info page over the view: unscaled, its pixels as they are; at scale 2 the page at twice
+    the pixels, one of its pixels to one screen pixel."""
+    page = app.oracle.info_page_2x() if app.ratio == 2 else app.oracle.info_page()
     expect_picture(app, "Image5", page, "the info page at scale %d" % app.ratio)
 
 
@@ -278,8 +279,9 @@ def test_restored_size(session, program_path, oracle):
 @pytest.mark.screen("2560x1440x24")
 def test_high_dpi(session, program_path, oracle, out_dir):
     """On a display Qt scales by 2 the layout and its controls are twice as large, and so is the
-    view: 640 x 640 layout units, each frame pixel a square of 2 x 2 screen pixels, as the info
-    page shows its pixels. On Wayland too: Qt scales its surfaces itself there."""
+    view: 640 x 640 layout units, each frame pixel a square of 2 x 2 screen pixels; the info page
+    is the one at twice the pixels, pixel for pixel. On Wayland too: Qt scales its surfaces itself
+    there."""
     app = launch(session, program_path, oracle, ratio=2, env={"QT_SCALE_FACTOR": "2"})
     expect_info_page(app)
     show_simulation(app)
