@@ -284,6 +284,12 @@ def test_high_dpi(session, program_path, oracle, out_dir):
     there."""
     app = launch(session, program_path, oracle, ratio=2, env={"QT_SCALE_FACTOR": "2"})
     expect_info_page(app)
+    # The window's content for the documentation, as the program starts and after a paused run:
+    # up to the info panel's extent, which the side panel ends with, and its margin on every side.
+    x, y, width, height = app.place("Panel6")
+    left, top, _, _ = app.client_area()
+    session.screenshot().crop(left, top, 2 * x + width, 2 * y + height).save_png(
+        os.path.join(out_dir, "window-scale2-info.png"))
     show_simulation(app)
     expect_reset_frame(app, 1, 0)
     assert app.readouts() == AtImpact
@@ -297,10 +303,6 @@ def test_high_dpi(session, program_path, oracle, out_dir):
     click_option(app, "nicht gekippt")
     start_running(app)
     readouts = pause(app)
-    # The window's content for the documentation: up to the info panel's extent, which the side
-    # panel ends with, and its margin on every side.
-    x, y, width, height = app.place("Panel6")
-    left, top, _, _ = app.client_area()
     session.screenshot().crop(left, top, 2 * x + width, 2 * y + height).save_png(
         os.path.join(out_dir, "window-scale2.png"))
     expect_run_frame(app, readouts)
