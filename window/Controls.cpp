@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "Frame.h"
+#include "Resample.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -114,15 +115,47 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 // --- PictureBox ---
 
-PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture)
-    : QWidget(parent), picture_(std::move(picture)) {}
+PictureBox::PictureBox(QWidget* parent, std::shared_future<RgbImage> picture,
+                       std::shared_future<RgbImage> picture2x)
+    : QWidget(parent), picture_(std::move(picture)), picture2x_(std::move(picture2x)) {}
 
 void PictureBox::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (picture2x_.valid() && ratio >= TwiceThePixelsFrom) {
+        QPainter painter(this);
+        paintTwiceThePixels(painter, ratio);
+        return;
+    }
     const RgbImage& shown = picture();
     if (shown.pixels.empty())
         return;
     QPainter painter(this);
     drawInLayoutUnits(painter, shown, event->rect());
+}
+
+void PictureBox::paintTwiceThePixels(QPainter& painter, qreal ratio) {
+    const RgbImage& fine = picture2x_.get();
+    if (fine.pixels.empty())
+        return;
+    // The place the picture at its layout size takes [layout unit], and its device pixels there.
+    const QSize place(fine.width / 2, fine.height / 2);
+    const QSize device(qRound(place.width() * ratio), qRound(place.height() * ratio));
+    if (shown_.size() != device) {
+        shown_ = QImage();
+        scaled_ = RgbImage();
+        if (device == QSize(fine.width, fine.height)) {
+            shown_ = wrapPixels(fine);
+        } else if (device.width() < fine.width && device.height() < fine.height) {
+            scaled_ = scaleDownByArea(fine, device.width(), device.height());
+            shown_ = wrapPixels(scaled_);
+        } else {
+            shown_ =
+                wrapPixels(fine).scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    // Mapped onto `place`, which covers exactly `device` pixels: one pixel of shown_ to one device
+    // pixel, copied as it is (no smoothing hint, and none needed).
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(place)), shown_, QRectF(shown_.rect()));
 }
 
 // --- PaintBox ---

@@ -64,18 +64,31 @@ private:
     QPointer<QWidget> framed_;
 };
 
+// Where a screen draws at least this many device pixels per layout unit, a picture box that holds
+// its picture at twice the pixels shows that one: text on the info page is then drawn at the
+// screen's own resolution instead of in blocks.
+inline constexpr qreal TwiceThePixelsFrom = 1.5;
+
 // A picture box: shows its picture at the picture's own size in layout units with the two top-left
 // corners together; where the box is larger than the picture, its parent shows through. On a
 // display that Qt scales (a device pixel ratio above 1) each picture pixel is a block of whole
 // device pixels in its colour (at a fractional ratio 1 or 2 wide), never smoothed.
+//
+// A box may also hold the same picture at twice the pixels. Where the ratio is TwiceThePixelsFrom
+// or more, it shows that one in the same place, one picture pixel to one device pixel at a ratio of
+// 2, scaled down by area (scaleDownByArea) below 2 and smoothly up above it: at every ratio each
+// device pixel shows what lies under it. The ratio is the one the box paints at, so a window that
+// moves to another screen shows the picture for that screen.
 class PictureBox : public QWidget {
     Q_OBJECT
 
 public:
-    // `picture`: shared with others, and another thread may still be making it: every use of the
-    // picture (picture(), a paint) waits for it first, so the box never shows or hands out
-    // anything else. The pixels are held once, by the shared state, however many boxes show them.
-    PictureBox(QWidget* parent, std::shared_future<RgbImage> picture);
+    // `picture`, `picture2x` (none: not valid): shared with others, and another thread may still
+    // be making them: every use of a picture (picture(), a paint) waits for it first, so the box
+    // never shows or hands out anything else. The pixels are held once, by the shared state,
+    // however many boxes show them; a picture that is never shown is never waited for.
+    PictureBox(QWidget* parent, std::shared_future<RgbImage> picture,
+               std::shared_future<RgbImage> picture2x = {});
 
     const RgbImage& picture() const { return picture_.get(); }
 
@@ -83,7 +96,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Paints the picture at twice the pixels at the device pixel ratio `ratio`.
+    void paintTwiceThePixels(QPainter& painter, qreal ratio);
+
     std::shared_future<RgbImage> picture_;
+    std::shared_future<RgbImage> picture2x_;
+    // The picture at twice the pixels as the last paint's ratio needs it [device pixel], made at
+    // the first paint at that ratio; a view of picture2x_'s pixels where it needs no scaling.
+    RgbImage scaled_;
+    QImage shown_;
 };
 
 class PaintBox;

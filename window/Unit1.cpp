@@ -92,7 +92,7 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
 // The picture box of that name, showing its picture from `pictures`.
 PictureBox* makePictureBox(QWidget* parent, std::string_view name, const WindowPictures& pictures) {
     if (name == InfoPageBoxName)
-        return new PictureBox(parent, pictures.infoPage);
+        return new PictureBox(parent, pictures.infoPage, pictures.infoPage2x);
     for (const auto& [box, picture] : ViewPictures)
         if (box == name)
             return new PictureBox(parent, pictures.*picture);

@@ -1,11 +1,14 @@
 #include "WindowPictures.h"
 
 #include "Backgrounds.h"
+#include "Controls.h"
 #include "JpegDecoder.h"
 #include "Pictures.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QString>
 
 #include <utility>
@@ -22,6 +25,16 @@ RgbImage decodeInfoPage() {
     return decodeJpeg(InfoPageJpeg, InfoPageJpegSize).image;
 }
 
+RgbImage decodeInfoPage2x() {
+    return decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize).image;
+}
+
+// Whether the window, which opens on the primary screen, shows the info page at twice the pixels.
+bool showsInfoPage2x() {
+    const QScreen* const screen = QGuiApplication::primaryScreen();
+    return screen && screen->devicePixelRatio() >= TwiceThePixelsFrom;
+}
+
 } // namespace
 
 // One thread, on the second core while the first builds the window, doing the work in the order it
@@ -30,7 +43,9 @@ RgbImage decodeInfoPage() {
 //     window's thread, the largest single cost of start-up;
 //   - the icon (end of the window's constructor);
 //   - the face-on background, which Frame is made from before the first paint (FormCreate), and
-//     the info page (first paint).
+//     the info page (first paint): at twice the pixels where the primary screen shows that one.
+//     The other info page is decoded only if the window comes to show it (moved to a screen of
+//     another ratio), on the window's thread.
 // One thread, not one per task: with the window's thread and the display server, that keeps both
 // cores busy without taking either from the window. Nothing here touches the orbit model's state:
 // the backgrounds take the set-up values afresh.
@@ -41,11 +56,14 @@ WindowPictures startMakingPictures() {
     };
     std::packaged_task<QImage()> icon(readIcon);
     std::packaged_task<RgbImage()> curvesFaceOn(background(BackgroundKind::CurvesFaceOn));
-    std::packaged_task<RgbImage()> infoPage(decodeInfoPage);
+    const bool twice = showsInfoPage2x();
+    std::packaged_task<RgbImage()> infoPage(twice ? decodeInfoPage2x : decodeInfoPage);
     WindowPictures pictures;
     pictures.icon = icon.get_future().share();
     pictures.curvesFaceOn = curvesFaceOn.get_future().share();
-    pictures.infoPage = infoPage.get_future().share();
+    (twice ? pictures.infoPage2x : pictures.infoPage) = infoPage.get_future().share();
+    (twice ? pictures.infoPage : pictures.infoPage2x) =
+        std::async(std::launch::deferred, twice ? decodeInfoPage : decodeInfoPage2x).share();
     // Made where first needed, on the window's thread: only a change of option shows them, and
     // until then they would take the cores from what the first paint waits for.
     pictures.curvesTilted =

@@ -16,8 +16,12 @@ struct WindowPictures {
     std::shared_future<RgbImage> discOnly;     // Image2
     std::shared_future<RgbImage> curvesTilted; // Image4
     std::shared_future<RgbImage> infoPage;     // Image5
-    // The thread that makes the icon, the face-on background and the info page; the other two
-    // backgrounds are made at their first use, on the thread that uses them. Its shared state is
+    // Image5 at twice the pixels, which it shows on a screen of TwiceThePixelsFrom or more device
+    // pixels per layout unit (Controls.h).
+    std::shared_future<RgbImage> infoPage2x;
+    // The thread that makes the icon, the face-on background and the info page the screen shows;
+    // the other two backgrounds and the other info page are made at their first use, on the thread
+    // that uses them. Its shared state is
     // std::async's: whoever lets go of the last copy waits for the thread to end, so it never
     // outlives the pictures' users.
     std::shared_future<void> maker;

@@ -134,8 +134,9 @@ def view_frame(app, view):
 
 
 def expect_info_page(app):
-    """The info page over the view, each of its pixels a square of ratio x ratio screen pixels."""
-    page = app.oracle.info_page().scaled(app.ratio)
+    """The info page over the view: unscaled, its pixels as they are; at scale 2 the page at twice
+    the pixels, one of its pixels to one screen pixel."""
+    page = app.oracle.info_page_2x() if app.ratio == 2 else app.oracle.info_page()
     expect_picture(app, "Image5", page, "the info page at scale %d" % app.ratio)
 
 
@@ -278,10 +279,17 @@ def test_restored_size(session, program_path, oracle):
 @pytest.mark.screen("2560x1440x24")
 def test_high_dpi(session, program_path, oracle, out_dir):
     """On a display Qt scales by 2 the layout and its controls are twice as large, and so is the
-    view: 640 x 640 layout units, each frame pixel a square of 2 x 2 screen pixels, as the info
-    page shows its pixels. On Wayland too: Qt scales its surfaces itself there."""
+    view: 640 x 640 layout units, each frame pixel a square of 2 x 2 screen pixels; the info page
+    is the one at twice the pixels, pixel for pixel. On Wayland too: Qt scales its surfaces itself
+    there."""
     app = launch(session, program_path, oracle, ratio=2, env={"QT_SCALE_FACTOR": "2"})
     expect_info_page(app)
+    # The window's content for the documentation, as the program starts and after a paused run:
+    # up to the info panel's extent, which the side panel ends with, and its margin on every side.
+    x, y, width, height = app.place("Panel6")
+    left, top, _, _ = app.client_area()
+    session.screenshot().crop(left, top, 2 * x + width, 2 * y + height).save_png(
+        os.path.join(out_dir, "window-scale2-info.png"))
     show_simulation(app)
     expect_reset_frame(app, 1, 0)
     assert app.readouts() == AtImpact
@@ -295,10 +303,6 @@ def test_high_dpi(session, program_path, oracle, out_dir):
     click_option(app, "nicht gekippt")
     start_running(app)
     readouts = pause(app)
-    # The window's content for the documentation: up to the info panel's extent, which the side
-    # panel ends with, and its margin on every side.
-    x, y, width, height = app.place("Panel6")
-    left, top, _, _ = app.client_area()
     session.screenshot().crop(left, top, 2 * x + width, 2 * y + height).save_png(
         os.path.join(out_dir, "window-scale2.png"))
     expect_run_frame(app, readouts)

@@ -3,6 +3,7 @@
 // tests/driver talks to the window system itself.)
 //
 //   e2e_tool info-page <out.ppm>                      the decoded info page
+//   e2e_tool info-page-2x <out.ppm>                   the info page at twice the pixels, decoded
 //   e2e_tool reset-frame <curves 0|1> <tilted 0|1> <out.ppm>
 //                                                     the frame Reset composes
 //   e2e_tool same <a.ppm> <b.ppm>                      exit 0 when both pictures are identical
@@ -154,7 +155,8 @@ int where(const char* name, double ratio) {
 }
 
 int usage() {
-    std::cerr << "usage: e2e_tool info-page|reset-frame|same|find-run-frame|where ...\n";
+    std::cerr
+        << "usage: e2e_tool info-page|info-page-2x|reset-frame|same|find-run-frame|where ...\n";
     return 2;
 }
 
@@ -164,8 +166,10 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
-    if (command == "info-page" && argc == 3) {
-        const JpegDecodeResult page = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+    if ((command == "info-page" || command == "info-page-2x") && argc == 3) {
+        const JpegDecodeResult page = command == "info-page"
+                                          ? decodeJpeg(InfoPageJpeg, InfoPageJpegSize)
+                                          : decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize);
         return page.ok() && writePpm(argv[2], page.image) ? 0 : 1;
     }
     if (command == "reset-frame" && argc == 5)

@@ -3,11 +3,13 @@
 
 #include "JpegDecoder.h"
 #include "Pictures.h"
+#include "Resample.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
@@ -109,8 +111,35 @@ TEST(InfoPageTest, DecodesToThePageSizeWithOpaquePixels) {
     EXPECT_EQ(translucent, 0u);
 }
 
-TEST(InfoPageTest, PaperIsWhiteAndInkIsNeutralBlack) {
-    const RgbImage& page = infoPage().image;
+// The layout below holds for the page and for the page at twice the pixels scaled down by area to
+// the page's size: the same page, so that neither can change without the other.
+struct PageCase {
+    const char* name;
+    const RgbImage& (*picture)();
+};
+
+const RgbImage& twiceThePixelsHalved() {
+    static const RgbImage halved = scaleDownByArea(
+        decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize).image, PageWidth, PageHeight);
+    return halved;
+}
+
+const PageCase PageCases[] = {
+    {"layoutSize", []() -> const RgbImage& { return infoPage().image; }},
+    {"twiceThePixelsHalved", twiceThePixelsHalved},
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InfoPageLayoutTest : public ::testing::TestWithParam<PageCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Pages, InfoPageLayoutTest, ::testing::ValuesIn(PageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(InfoPageLayoutTest, PaperIsWhiteAndInkIsNeutralBlack) {
+    const RgbImage& page = GetParam().picture();
     ASSERT_EQ(page.width, PageWidth);
     struct Corner {
         const char* name;
@@ -134,8 +163,8 @@ TEST(InfoPageTest, PaperIsWhiteAndInkIsNeutralBlack) {
     EXPECT_LE(worstCast, NeutralTolerance) << "the page has no colour";
 }
 
-TEST(InfoPageTest, RuleIsAGreyRowAtY56From21To979) {
-    const RgbImage& page = infoPage().image;
+TEST_P(InfoPageLayoutTest, RuleIsAGreyRowAtY56From21To979) {
+    const RgbImage& page = GetParam().picture();
     ASSERT_EQ(page.width, PageWidth);
     constexpr int RuleRow = 56, RuleLeft = 21, RuleRight = 979;
     constexpr int RuleGrey = 157, RuleGreyTolerance = 20;
@@ -153,8 +182,8 @@ TEST(InfoPageTest, RuleIsAGreyRowAtY56From21To979) {
     EXPECT_GE(lightness(page.at(RuleRight + 3, RuleRow)), PaperThreshold);
 }
 
-TEST(InfoPageTest, TitleStandsInItsBandCentredOn500) {
-    const RgbImage& page = infoPage().image;
+TEST_P(InfoPageLayoutTest, TitleStandsInItsBandCentredOn500) {
+    const RgbImage& page = GetParam().picture();
     ASSERT_EQ(page.width, PageWidth);
     // The capitals fill rows 22..33; the low opening quote „ reaches two rows further down.
     const std::vector<int> rows = inkRows(page, 0, PageWidth - 1, 0, 54);
@@ -176,8 +205,8 @@ TEST(InfoPageTest, TitleStandsInItsBandCentredOn500) {
     EXPECT_NEAR((left + right) / 2.0, 500.0, 3.0) << "title spans x = " << left << ".." << right;
 }
 
-TEST(InfoPageTest, TextKeepsToItsTwoColumns) {
-    const RgbImage& page = infoPage().image;
+TEST_P(InfoPageLayoutTest, TextKeepsToItsTwoColumns) {
+    const RgbImage& page = GetParam().picture();
     ASSERT_EQ(page.width, PageWidth);
     constexpr int TextTop = 60; // below the rule
     struct Strip {
@@ -197,8 +226,8 @@ TEST(InfoPageTest, TextKeepsToItsTwoColumns) {
     }
 }
 
-TEST(InfoPageTest, LeftColumnHasSeventeenLinesOn21PixelPitchThenTheFormula) {
-    const RgbImage& page = infoPage().image;
+TEST_P(InfoPageLayoutTest, LeftColumnHasSeventeenLinesOn21PixelPitchThenTheFormula) {
+    const RgbImage& page = GetParam().picture();
     ASSERT_EQ(page.width, PageWidth);
     constexpr int FirstCapitalRow = 111, LinePitch = 21, TextLines = 17;
     const std::vector<int> starts = runStarts(inkRows(page, 21, 472, 60, PageHeight - 1));
@@ -208,6 +237,20 @@ TEST(InfoPageTest, LeftColumnHasSeventeenLinesOn21PixelPitchThenTheFormula) {
     }
     // The formula line stands apart, after a gap of more than one line.
     EXPECT_NEAR(starts[TextLines], 489, 2);
+}
+
+// The page at twice the pixels, for screens of 1.5 or more device pixels per layout pixel: the same
+// page typeset at 144 dpi (InfoPageLayoutTest), one grey component.
+TEST(InfoPage2xTest, IsTwiceThePageSizeInOpaqueGrey) {
+    const JpegDecodeResult page2x = decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize);
+    ASSERT_TRUE(page2x.ok()) << page2x.error;
+    ASSERT_EQ(page2x.image.width, 2 * PageWidth);
+    ASSERT_EQ(page2x.image.height, 2 * PageHeight);
+    std::size_t notGrey = 0;
+    for (Pixel p : page2x.image.pixels) {
+        notGrey += (p >> 24) != 0xFF || colourCast(p) != 0;
+    }
+    EXPECT_EQ(notGrey, 0u) << "opaque grey in every pixel";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -124,8 +124,8 @@ TEST(PixelMemory, ViewPictureAsksForHugePagesAndGetsThemWhereTheKernelGivesThem)
     void* const map =
         mmap(nullptr, 2 * span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
-    auto* const aligned = reinterpret_cast<unsigned char*>(
-        (reinterpret_cast<std::uintptr_t>(map) + span - 1) / span * span);
+    auto* const aligned = static_cast<unsigned char*>(map) +
+                          (span - reinterpret_cast<std::uintptr_t>(map) % span) % span;
     const bool advised = madvise(aligned, span, MADV_HUGEPAGE) == 0;
     touch(aligned, span);
     const Mapping measure = mappingOf(aligned);

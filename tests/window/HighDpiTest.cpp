@@ -1,14 +1,18 @@
 // The window on a display that Qt scales (QT_SCALE_FACTOR): the layout and its controls grow with
 // the scale, and the view with them: it keeps its 640 x 640 layout units and shows each frame pixel
 // as a block of whole device pixels in its colour (2 x 2 at a factor of 2, 1 or 2 wide at 1.5),
-// never smoothed, as the info page shows its pixels; and no component overlaps another except
-// where they lie on each other by design. CTest runs this test unscaled and at factors of 1.5 and
+// never smoothed; the info page, from a factor of 1.5, is the one at twice the pixels at the
+// screen's resolution; and no component overlaps another except where they lie on each other by
+// design. CTest runs this test unscaled and at factors of 1.5 and
 // 2; the expectations follow the factor it finds.
 
 #include "Controls.h"
 #include "Frame.h"
+#include "JpegDecoder.h"
 #include "Layout.h"
+#include "Pictures.h"
 #include "Unit1.h"
+#include "WindowPictures.h"
 #include "WindowTestSupport.h"
 
 #include <QLabel>
@@ -16,7 +20,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <future>
 #include <memory>
 
 namespace {
@@ -50,7 +58,8 @@ private slots:
     void placesFollowTheTable();
     void viewShowsFrameInBlocks_data();
     void viewShowsFrameInBlocks();
-    void infoPageRepeatsPixels();
+    void infoPageAtScreenResolution();
+    void onlyTheShownPageIsDecoded();
     void nothingOverlaps_data();
     void nothingOverlaps();
 
@@ -133,33 +142,144 @@ void HighDpiTest::viewShowsFrameInBlocks() {
     QVERIFY(shown);
 }
 
-// The info page is a picture of text: it grows with the layout so that it reads at the size it
-// was set for, each of its pixels shown as a square of ratio x ratio screen pixels of its colour.
-void HighDpiTest::infoPageRepeatsPixels() {
-    form = makeWindow(true);
-    const qreal ratio = form->devicePixelRatioF();
-    if (ratio != std::floor(ratio))
-        QSKIP("a fractional scale cannot repeat whole pixels");
-    const int r = int(ratio);
-    const RgbImage& page = form->Image5->picture();
-    // Painted for the screen's ratio. (The backing store of the offscreen platform cannot be read
-    // back beyond the window's size in layout units, which the page at a ratio of 2 exceeds.)
-    QImage shown = form->Image5->grab(QRect(0, 0, page.width, page.height))
-                       .toImage()
-                       .convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.size(), QSize(page.width * r, page.height * r));
+namespace {
+
+// What the screen shows of the info page: Image5 painted for the screen's ratio, over the page's
+// place. (The backing store of the offscreen platform cannot be read back beyond the window's size
+// in layout units, which the page at a ratio of 2 exceeds.)
+QImage shownInfoPage(const TForm1& form, QSize place) {
+    return form.Image5->grab(QRect(QPoint(0, 0), place))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean and largest difference between `shown` and the picture `expected(x, y)` of the same size,
+// over the three channels [level].
+struct Difference {
+    double mean = 0;
+    int largest = 0;
+};
+
+template <typename Expected> Difference differenceFrom(const QImage& shown, Expected expected) {
+    Difference d;
+    double sum = 0;
     for (int y = 0; y < shown.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
         for (int x = 0; x < shown.width(); ++x) {
-            const Pixel expected = page.at(x / r, y / r);
-            if ((row[x] & 0xFFFFFF) != (expected & 0xFFFFFF))
-                QFAIL(qPrintable(QStringLiteral("screen pixel (%1, %2) is %3, page pixel is %4")
-                                     .arg(x)
-                                     .arg(y)
-                                     .arg(row[x] & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                                     .arg(expected & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+            const Pixel e = expected(x, y);
+            for (const int delta : {qRed(row[x]) - redOf(e), qGreen(row[x]) - greenOf(e),
+                                    qBlue(row[x]) - blueOf(e)}) {
+                sum += std::abs(delta);
+                d.largest = std::max(d.largest, std::abs(delta));
+            }
         }
     }
+    d.mean = sum / (3.0 * shown.width() * shown.height());
+    return d;
+}
+
+// `picture` scaled to `size` by area averaging, computed here in floating point on its own: each
+// new pixel the mean of the picture's pixels under it, weighted by their share of it.
+QImage areaAverage(const RgbImage& picture, QSize size) {
+    const double sx = double(picture.width) / size.width();
+    const double sy = double(picture.height) / size.height();
+    // The share of source line i in the span [a, b) of source lines.
+    const auto share = [](double a, double b, int i) {
+        return std::max(0.0, std::min(b, i + 1.0) - std::max(a, double(i)));
+    };
+    QImage averaged(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const double y0 = y * sy, y1 = (y + 1) * sy;
+        for (int x = 0; x < size.width(); ++x) {
+            const double x0 = x * sx, x1 = (x + 1) * sx;
+            double r = 0, g = 0, b = 0;
+            for (int j = int(y0); j < std::min(picture.height, int(std::ceil(y1))); ++j)
+                for (int i = int(x0); i < std::min(picture.width, int(std::ceil(x1))); ++i) {
+                    const double w = share(x0, x1, i) * share(y0, y1, j);
+                    const Pixel p = picture.at(i, j);
+                    r += w * redOf(p);
+                    g += w * greenOf(p);
+                    b += w * blueOf(p);
+                }
+            const double area = sx * sy;
+            averaged.setPixel(x, y,
+                              qRgb(int(std::lround(r / area)), int(std::lround(g / area)),
+                                   int(std::lround(b / area))));
+        }
+    }
+    return averaged;
+}
+
+} // namespace
+
+// The info page is a picture of text in its 986 x 530 place in the layout, so that it reads at the
+// size it was set for. Below a ratio of 1.5 its pixels are shown as they are, each a square of
+// ratio x ratio screen pixels at a whole ratio; from 1.5 the page at twice the pixels is shown at
+// the screen's own resolution: pixel for pixel at 2, and at 1.5 scaled down smoothly, each screen
+// pixel the mean of what lies under it (within a level of an area average computed here), far
+// from both the 1x page's blocks and a pick of every other pixel of the page at twice the pixels.
+void HighDpiTest::infoPageAtScreenResolution() {
+    form = makeWindow(true);
+    const qreal ratio = form->devicePixelRatioF();
+    const JpegDecodeResult page = decodeJpeg(InfoPageJpeg, InfoPageJpegSize);
+    const JpegDecodeResult page2x = decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize);
+    QVERIFY(page.ok() && page2x.ok());
+    const QSize place(page.image.width, page.image.height);
+    QCOMPARE(QSize(page2x.image.width, page2x.image.height), place * 2);
+    const QImage shown = shownInfoPage(*form, place);
+    const QSize device(qRound(place.width() * ratio), qRound(place.height() * ratio));
+    QCOMPARE(shown.size(), device);
+
+    if (ratio < TwiceThePixelsFrom) {
+        if (ratio != std::floor(ratio))
+            QSKIP("a fractional scale below 1.5 cannot repeat whole pixels");
+        const int r = int(ratio);
+        const Difference d =
+            differenceFrom(shown, [&](int x, int y) { return page.image.at(x / r, y / r); });
+        QCOMPARE(d.largest, 0);
+        return;
+    }
+    if (ratio == 2) {
+        const Difference d =
+            differenceFrom(shown, [&](int x, int y) { return page2x.image.at(x, y); });
+        QCOMPARE(d.largest, 0);
+        return;
+    }
+    const QImage smooth = areaAverage(page2x.image, device);
+    const Difference fromSmooth =
+        differenceFrom(shown, [&](int x, int y) { return Pixel(smooth.pixel(x, y)); });
+    // The 1x page in blocks, and every other pixel picked from the page at twice the pixels: what
+    // a screen would show without the smooth scaling.
+    const Difference fromBlocks = differenceFrom(
+        shown, [&](int x, int y) { return page.image.at(int(x / ratio), int(y / ratio)); });
+    const Difference fromPicks = differenceFrom(shown, [&](int x, int y) {
+        return page2x.image.at(int(x * 2 / ratio), int(y * 2 / ratio));
+    });
+    qInfo("at %.2f: from the area average mean %.3f, largest %d; from the 1x page's blocks mean "
+          "%.3f; from picked pixels mean %.3f",
+          ratio, fromSmooth.mean, fromSmooth.largest, fromBlocks.mean, fromPicks.mean);
+    QVERIFY2(fromSmooth.largest <= 1, qPrintable(QString::number(fromSmooth.largest)));
+    QVERIFY(fromBlocks.mean > 10 * fromSmooth.mean);
+    QVERIFY(fromPicks.mean > 10 * fromSmooth.mean);
+}
+
+// The window's start-up decodes only the info page its screen shows: the other is decoded where it
+// is first shown, on the window's thread (a move to a screen of another ratio), and never before,
+// showing the window included.
+void HighDpiTest::onlyTheShownPageIsDecoded() {
+    WindowPictures pictures = startMakingPictures();
+    const bool twice = requestedScale() >= TwiceThePixelsFrom;
+    const auto decoded = [](const std::shared_future<RgbImage>& picture) {
+        return picture.wait_for(std::chrono::seconds(0)) != std::future_status::deferred;
+    };
+    form = std::make_unique<TForm1>(pictures);
+    form->showMaximized();
+    form->activateFirstTime();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    shownInfoPage(*form, QSize(986, 530));
+    QCOMPARE(decoded(pictures.infoPage2x), twice);
+    QCOMPARE(decoded(pictures.infoPage), !twice);
+    form.reset();
 }
 
 void HighDpiTest::nothingOverlaps_data() {

@@ -677,6 +677,7 @@ void MainWindowTest::showsThePicturesItIsHanded() {
         .discOnly = ready(RgbImage(ViewSize, ViewSize, rgbPixel(0, 20, 0))),
         .curvesTilted = ready(RgbImage(ViewSize, ViewSize, rgbPixel(0, 0, 30))),
         .infoPage = ready(RgbImage(986, 530, rgbPixel(40, 40, 40))),
+        .infoPage2x = ready(RgbImage(1972, 1060, rgbPixel(50, 50, 50))),
         .maker = {},
     };
     form = std::make_unique<TForm1>(handed);

@@ -12,6 +12,7 @@
 #include "Pictures.h"
 #include "PlainWindow.h"
 #include "RandomRuns.h"
+#include "Resample.h"
 #include "Run.h"
 #include "Scenario.h"
 
@@ -192,6 +193,9 @@ struct Core {
     bool initialised = false;
     RgbImage curvesFaceOn, discOnly, curvesTilted, infoPage;
     std::vector<std::uint32_t> infoPageRgba;
+    // The info page at twice the pixels, decoded at its first request, and as last requested.
+    RgbImage infoPage2x;
+    std::vector<std::uint32_t> infoPage2xRgba;
 
     std::unique_ptr<PlainWindow> window;
     RunStorage storage;
@@ -280,6 +284,16 @@ VK_EXPORT int vk_info_page_width() {
 
 VK_EXPORT int vk_info_page_height() {
     return core.infoPage.height;
+}
+
+VK_EXPORT const std::uint8_t* vk_info_page_2x_rgba(int width, int height) {
+    if (core.infoPage2x.pixels.empty())
+        core.infoPage2x = decodeJpeg(InfoPage2xJpeg, InfoPage2xJpegSize).image;
+    const RgbImage scaled = scaleDownByArea(core.infoPage2x, width, height);
+    if (scaled.pixels.empty())
+        return nullptr;
+    toRgba(scaled, core.infoPage2xRgba);
+    return reinterpret_cast<const std::uint8_t*>(core.infoPage2xRgba.data());
 }
 
 VK_EXPORT void vk_press(int component) {

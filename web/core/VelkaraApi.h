@@ -50,6 +50,11 @@ const char* vk_description_json();
 const std::uint8_t* vk_info_page_rgba();
 int vk_info_page_width();
 int vk_info_page_height();
+// The info page at twice the pixels (RGBA), for a screen of 1.5 or more device pixels per CSS
+// pixel, scaled down by area to `width` x `height` pixels (scaleDownByArea): at most twice the
+// page's size, which gives it as it is. Null for any other size. Decoded at the first call; none
+// of this is made before.
+const std::uint8_t* vk_info_page_2x_rgba(int width, int height);
 
 // --- Input: what the user did to a control ---
 

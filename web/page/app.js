@@ -334,16 +334,38 @@
     document.getElementById('caption').textContent = desc.title;
   }
 
+  // From this many device pixels per CSS pixel on, the info page shown is the one at twice the
+  // pixels, at the screen's own resolution (the desktop's TwiceThePixelsFrom).
+  const TwiceThePixelsFrom = 1.5;
+
+  // The info page's canvas, in a place of the page's size in CSS pixels. Below a ratio of 1.5 it
+  // holds the page's pixels, each drawn as a block of whole device pixels (style.css); from 1.5 the
+  // page at twice the pixels, one canvas pixel to one device pixel: scaled down by area in the
+  // module below a ratio of 2, scaled up smoothly by the browser above it. Drawn anew when the
+  // ratio changes (the window moved to another screen, the browser zoomed).
   function infoPage() {
     const page = document.createElement('canvas');
-    page.width = M._vk_info_page_width();
-    page.height = M._vk_info_page_height();
-    const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._vk_info_page_rgba(),
-      page.width * page.height * 4);
-    page.getContext('2d').putImageData(new ImageData(pixels.slice(), page.width, page.height), 0, 0);
-    page.style.width = page.width + 'px';
-    page.style.height = page.height + 'px';
+    const module = M;
+    const width = M._vk_info_page_width();
+    const height = M._vk_info_page_height();
+    page.style.width = width + 'px';
+    page.style.height = height + 'px';
     page.setAttribute('aria-hidden', 'true');
+    const draw = () => {
+      if (M !== module) return; // the canvas of an attempt that was discarded
+      const ratio = devicePixelRatio;
+      const twice = ratio >= TwiceThePixelsFrom;
+      const w = twice ? Math.min(2 * width, Math.round(width * ratio)) : width;
+      const h = twice ? Math.min(2 * height, Math.round(height * ratio)) : height;
+      const pointer = twice ? M._vk_info_page_2x_rgba(w, h) : M._vk_info_page_rgba();
+      page.width = w;
+      page.height = h;
+      page.style.imageRendering = ratio > 2 ? 'auto' : '';
+      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, pointer, w * h * 4);
+      page.getContext('2d').putImageData(new ImageData(pixels.slice(), w, h), 0, 0);
+      matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', draw, { once: true });
+    };
+    draw();
     return page;
   }
 

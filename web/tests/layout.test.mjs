@@ -1,7 +1,7 @@
 // The window as laid out: every component at its place from the layout table, the view 640 x 640
 // CSS pixels at any device pixel ratio with each frame pixel a block of whole device pixels in its
-// exact colour, the info panel over everything, and on a 1024 x 768 tablet the whole window in
-// view with every control reachable.
+// exact colour, the info panel over everything with the info page at the screen's resolution, and
+// on a 1024 x 768 tablet the whole window in view with every control reachable.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -143,6 +143,78 @@ function assertOverlapped(shot, frame, ratio) {
   assert.equal(differing, 0, 'device pixels in a colour of no frame pixel under them');
 }
 
+// The info page's pictures as the module decodes them (RGBA), from a module of its own in the
+// page: the page, and with `twice` the page at twice the pixels.
+async function infoPictures(page, twice) {
+  const pictures = await page.evaluate(async (twice) => {
+    const M = await globalThis.createVelkaraCore({ wasmBinary: globalThis.velkaraWasmBinary });
+    M._vk_init();
+    const width = M._vk_info_page_width();
+    const height = M._vk_info_page_height();
+    const base64 = (pointer, bytes) => {
+      const data = M.HEAPU8.subarray(pointer, pointer + bytes);
+      let binary = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+      }
+      return btoa(binary);
+    };
+    const page = base64(M._vk_info_page_rgba(), width * height * 4);
+    const page2x = twice ? base64(M._vk_info_page_2x_rgba(2 * width, 2 * height),
+      16 * width * height) : '';
+    return { width, height, page, page2x };
+  }, twice);
+  return {
+    width: pictures.width,
+    height: pictures.height,
+    page: Buffer.from(pictures.page, 'base64'),
+    page2x: Buffer.from(pictures.page2x, 'base64'),
+  };
+}
+
+// Mean and largest difference [level] over red, green and blue between a screenshot and the
+// picture `expected(x, y, channel)` of its size.
+function difference(shot, expected) {
+  let sum = 0;
+  let largest = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      for (let c = 0; c < 3; ++c) {
+        const d = Math.abs(shot.rgba[(y * shot.width + x) * 4 + c] - expected(x, y, c));
+        sum += d;
+        if (d > largest) largest = d;
+      }
+    }
+  }
+  return { mean: sum / (3 * shot.width * shot.height), largest };
+}
+
+// `rgba` (width x height) scaled to `w` x `h` by area averaging, in floating point: each new pixel
+// the mean of the pixels under it, weighted by their share of it. Returns (x, y, channel) -> level.
+function areaAverage(rgba, width, height, w, h) {
+  const sx = width / w;
+  const sy = height / h;
+  const share = (a, b, i) => Math.max(0, Math.min(b, i + 1) - Math.max(a, i));
+  const out = new Uint8Array(w * h * 3);
+  for (let y = 0; y < h; ++y) {
+    const y0 = y * sy;
+    const y1 = (y + 1) * sy;
+    for (let x = 0; x < w; ++x) {
+      const x0 = x * sx;
+      const x1 = (x + 1) * sx;
+      const sum = [0, 0, 0];
+      for (let j = Math.floor(y0); j < Math.min(height, Math.ceil(y1)); ++j) {
+        for (let i = Math.floor(x0); i < Math.min(width, Math.ceil(x1)); ++i) {
+          const weight = share(x0, x1, i) * share(y0, y1, j);
+          for (let c = 0; c < 3; ++c) sum[c] += weight * rgba[(j * width + i) * 4 + c];
+        }
+      }
+      for (let c = 0; c < 3; ++c) out[(y * w + x) * 3 + c] = Math.round(sum[c] / (sx * sy));
+    }
+  }
+  return (x, y, c) => out[(y * w + x) * 3 + c];
+}
+
 describe('layout', () => {
   let browser;
   before(async () => {
@@ -239,6 +311,45 @@ describe('layout', () => {
           } else {
             const blocks = assertBlocks(shot, frame, ratio);
             console.log(`ratio ${ratio}: blocks of ${blocks.join(' or ')} device pixels`);
+          }
+        });
+      });
+  }
+
+  // What the screen shows of the info page, in its 986 x 530 place at every device pixel ratio.
+  // At 1 its pixels as they are; from 1.5 on the page at twice the pixels at the screen's own
+  // resolution: pixel for pixel at 2, and at 1.5 scaled down smoothly, each device pixel the mean
+  // of what lies under it (within a level of an area average computed here), far from the 1x
+  // page's blocks and from a pick of every other pixel of the page at twice the pixels.
+  for (const ratio of [1, 1.5, 2]) {
+    test(`the info page at the screen's resolution at a device pixel ratio of ${ratio}`,
+      skipUnless(lacksRatio(ratio)), async () => {
+        await withPage(browser, { ratio, viewport: { width: 1400, height: 900 } }, async (page) => {
+          const { width, height, page: page1x, page2x } = await infoPictures(page, ratio > 1);
+          await page.moveTo(0, 0);
+          const box = await page.box('#Image5 canvas');
+          assert.deepEqual([box.width, box.height], [width, height], 'its place [CSS pixel]');
+          const shot = decodePng(await page.screenshot(box));
+          const device = [Math.round(width * ratio), Math.round(height * ratio)];
+          assert.deepEqual([shot.width, shot.height], device, 'its place [device pixel]');
+          const at = (rgba, w) => (x, y, c) => rgba[(y * w + x) * 4 + c];
+          if (ratio === 1) {
+            assert.equal(difference(shot, at(page1x, width)).largest, 0, 'the page as it is');
+          } else if (ratio === 2) {
+            assert.equal(difference(shot, at(page2x, 2 * width)).largest, 0,
+              'the page at twice the pixels, pixel for pixel');
+          } else {
+            const smooth = difference(shot, areaAverage(page2x, 2 * width, 2 * height, ...device));
+            const blocks = difference(shot, (x, y, c) =>
+              page1x[(Math.floor(y / ratio) * width + Math.floor(x / ratio)) * 4 + c]);
+            const picks = difference(shot, (x, y, c) =>
+              page2x[(Math.floor(y * 2 / ratio) * 2 * width + Math.floor(x * 2 / ratio)) * 4 + c]);
+            console.log(`ratio ${ratio}: from the area average mean ${smooth.mean.toFixed(3)}, ` +
+              `largest ${smooth.largest}; from the 1x page's blocks mean ` +
+              `${blocks.mean.toFixed(3)}; from picked pixels mean ${picks.mean.toFixed(3)}`);
+            assert.ok(smooth.largest <= 1, `${smooth.largest} levels from the area average`);
+            assert.ok(blocks.mean > 10 * smooth.mean, 'not the 1x page in blocks');
+            assert.ok(picks.mean > 10 * smooth.mean, 'not every other pixel picked');
           }
         });
       });

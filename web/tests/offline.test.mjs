@@ -33,10 +33,10 @@ describe('one file, offline', () => {
   });
   after(async () => browser?.close());
 
-  test('at most 1 MB', () => {
+  test('at most 1.25 MB', () => {
     const bytes = statSync(pagePath).size;
     console.log(`${pagePath}: ${bytes} bytes`);
-    assert.ok(bytes <= 1024 * 1024, `${bytes} bytes`);
+    assert.ok(bytes <= 1.25 * 1024 * 1024, `${bytes} bytes`);
   });
 
   test('from file://, no request but the page', async () => {

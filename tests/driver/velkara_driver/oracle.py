@@ -2,7 +2,7 @@
 lies in the window's client area and which pictures the window must show, and compares pictures.
 Oracle(tool_path, work_dir):
   where(component, ratio=1) -> (x, y, width, height) in device pixels, from the layout table
-  reset_frame(curves, tilted) -> Image     info_page() -> Image
+  reset_frame(curves, tilted) -> Image     info_page() -> Image     info_page_2x() -> Image
   same(expected, shown) -> (bool, message) pixel for pixel
   run_frame_matches(view, readouts, max_steps) -> (bool, message): the view is one of the
       compositions of a run at the starting speed, face-on with curves, and the readouts
@@ -43,11 +43,18 @@ class Oracle:
         return self._pictures[key]
 
     def info_page(self):
-        if "info-page" not in self._pictures:
-            path = self._path("info-page.ppm")
-            run([self.tool, "info-page", path])
-            self._pictures["info-page"] = read_ppm(path)
-        return self._pictures["info-page"]
+        return self._decoded("info-page")
+
+    def info_page_2x(self):
+        """The info page at twice the pixels, which a screen of ratio 2 shows pixel for pixel."""
+        return self._decoded("info-page-2x")
+
+    def _decoded(self, picture):
+        if picture not in self._pictures:
+            path = self._path(picture + ".ppm")
+            run([self.tool, picture, path])
+            self._pictures[picture] = read_ppm(path)
+        return self._pictures[picture]
 
     def _verdict(self, argv):
         done = subprocess.run(argv, capture_output=True, timeout=300 * time_factor())
