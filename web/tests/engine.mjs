@@ -194,20 +194,22 @@ function wrapPuppeteer(page, release, problems, requests) {
       await page.mouse.click(x, y);
     },
     // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
-    // after the driver's command has returned. A touch whose start the page cancelled makes no
-    // click: its end is as far as it goes.
+    // after the driver's command has returned. Two touches make no click, and their end is as far
+    // as they go: one whose start the page cancelled, and one on a range input (the speed bar),
+    // which the bar takes as a drag in both engines. Every other tap waits for its click, however
+    // long a busy machine takes to deliver it; one that never comes fails the test.
     async tapAt(x, y) {
       await page.evaluate(() => {
-        window.velkaraTapped = new Promise((done) => {
-          let cancelled = false;
+        window.velkaraTapped = new Promise((done, fail) => {
+          let clickless = false;
           document.addEventListener('click', () => done(true), { once: true, capture: true });
           window.addEventListener('touchstart', (event) => {
-            cancelled = event.defaultPrevented;
+            clickless = event.defaultPrevented || event.target.matches('input[type=range]');
           }, { once: true });
           window.addEventListener('touchend', () => {
-            if (cancelled) done(false);
+            if (clickless) done(false);
           }, { once: true });
-          setTimeout(() => done(false), 1000);
+          setTimeout(() => fail(new Error('the tap made no click within 30 s')), 30000);
         });
       });
       await page.touchscreen.tap(x, y);
