@@ -103,6 +103,12 @@ async function launchPuppeteer(engine) {
         'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false,
         'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false,
         'browser.startup.homepage_override.mstone': 'ignore', 'dom.w3c_touch_events.enabled': 1,
+        // Firefox takes a touch for a tap, and clicks, only if it ends within apz.max_tap_time
+        // (300 ms) of its start. The driver sends a tap's end once the page has handled its
+        // start, so a page busy with its run, or a busy machine, stretches it past that, and the
+        // tap makes no click. A finger's tap is timed by the finger: the driver's taps, which
+        // have no pause, are taps whatever the page is doing.
+        'apz.max_tap_time': 60000,
       },
     });
   const version = await browser.version();
