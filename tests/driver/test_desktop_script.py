@@ -18,9 +18,9 @@ def desktop(*argv, timeout=120):
     return subprocess.run([Desktop] + list(argv), capture_output=True, text=True, timeout=timeout)
 
 
-def x_server_gone(display):
-    # Xvfb removes its socket as it ends.
-    return not os.path.exists("/tmp/.X11-unix/X" + display.lstrip(":"))
+def process_gone(pid):
+    # The desktop script reaps what it started before it returns: no trace of the process is left.
+    return not os.path.exists("/proc/%d" % pid)
 
 
 def test_window_its_class_and_a_screenshot(program_path, tmp_path):
@@ -46,20 +46,29 @@ def test_run_passes_the_desktop_and_the_status_on(kind, tmp_path):
     reason = available(kind, accessibility=False)
     if reason:
         pytest.skip(reason)
-    # The command sees its desktop (an X client connects on X) and runs off the session bus.
-    probe = ("import os, sys\n"
+    # The command sees its desktop (an X client connects on X, and names the server's process by
+    # the socket's peer) and runs off the session bus. Whether that server outlived the script is
+    # asked of the process, not of its display's socket file: the display number is free for any
+    # other X server once it has gone, and one that starts beside the test may take it at once.
+    probe = ("import os, socket, struct, sys\n"
+             "server = 0\n"
              "if os.environ['VELKARA_DESKTOP'] == 'xvfb':\n"
              "    from Xlib import display\n"
-             "    display.Display().close()\n"
+             "    d = display.Display()\n"
+             "    credentials = d.display.socket.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,\n"
+             "                                              struct.calcsize('3i'))\n"
+             "    server = struct.unpack('3i', credentials)[0]\n"
+             "    d.close()\n"
              "print(os.environ.get('DISPLAY', ''), os.environ.get('WAYLAND_DISPLAY', ''),\n"
-             "      os.environ['QT_QPA_PLATFORM'], os.environ['DBUS_SESSION_BUS_ADDRESS'])\n"
+             "      os.environ['QT_QPA_PLATFORM'], os.environ['DBUS_SESSION_BUS_ADDRESS'], server)\n"
              "sys.exit(3)\n")
     done = desktop("run", "--screen", "800x600x24", kind, str(tmp_path), "--",
                    sys.executable, "-c", probe)
     assert done.returncode == 3, done.stderr
     fields = done.stdout.split()
-    assert fields[-2:] == (["xcb", "disabled:"] if kind == "xvfb" else ["wayland", "disabled:"])
+    assert fields[-3:-1] == (["xcb", "disabled:"] if kind == "xvfb" else ["wayland", "disabled:"])
     if kind == "xvfb":
-        assert x_server_gone(fields[0]), "Xvfb outlived the script"
+        assert fields[0].startswith(":") and int(fields[-1]) > 0, done.stdout
+        assert process_gone(int(fields[-1])), "Xvfb outlived the script"
     else:
         assert fields[0] == "wayland-velkara"

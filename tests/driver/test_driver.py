@@ -161,6 +161,26 @@ def test_wait_until_gives_up_with_what_was_awaited_and_seen(monkeypatch):
     assert "the moon to rise" in str(raised.value) and "still dark" in str(raised.value)
 
 
+def test_wait_until_decides_on_a_try_begun_at_the_limit():
+    # Each try takes twice the limit, as a screenshot may on a busy machine: the first one began
+    # before the limit, so a second one decides, and no third.
+    for results, outcome in (([False, "late"], "late"), ([False, False, "never taken"], None)):
+        tries = []
+
+        def slow():
+            tries.append(time.monotonic())
+            time.sleep(0.2)
+            return results[len(tries) - 1]
+
+        began = time.monotonic()
+        if outcome is None:
+            with pytest.raises(WaitTimeout):
+                wait_until(slow, 0.1, "a slow state", interval=0)
+        else:
+            assert wait_until(slow, 0.1, "a slow state", interval=0) == outcome
+        assert len(tries) == 2 and tries[1] >= began + 0.1
+
+
 def test_wait_for_value_and_change_report_the_last_reading():
     readings = iter(["a", "b", "c"] + ["c"] * 10000)
     assert wait_for_value(lambda: next(readings), "c", 5, "the reading") == "c"

@@ -91,9 +91,22 @@ describe('the page run', () => {
     await withPage(browser, {}, async (page) => {
       await page.click('#Button6');
       await page.runExactly(1000);
+      // At full speed the run passes the record's 10^6 steps within a second, and on a busy
+      // machine a click or a look from the test may take that long. So a task of the test's own
+      // runs between each two of the page's slices (both are message tasks, taken in turn) and
+      // holds the slices once the run has passed step 3000; "Pause" is clicked then.
+      await page.evaluate(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          if (window.velkara.state().stepCount >= 3000) window.velkara.hold(true);
+          else channel.port2.postMessage(0);
+        };
+        channel.port2.postMessage(0);
+      });
       await page.click('#Button4');
       await page.waitFor(() => window.velkara.state().stepCount >= 3000);
       await page.click('#Button3');
+      await page.evaluate(() => window.velkara.hold(false));
       const paused = await page.state();
       const composed = Math.floor(paused.stepCount / 500) * 500;
       assert.equal(paused.frameDigest, frameLineAt(expected, composed));

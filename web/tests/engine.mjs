@@ -109,6 +109,12 @@ async function launchPuppeteer(engine, chromiumArgs) {
         'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false,
         'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.enabled': false,
         'browser.startup.homepage_override.mstone': 'ignore', 'dom.w3c_touch_events.enabled': 1,
+        // Firefox takes a touch for a tap, and clicks, only if it ends within apz.max_tap_time
+        // (300 ms) of its start. The driver sends a tap's end once the page has handled its
+        // start, so a page busy with its run, or a busy machine, stretches it past that, and the
+        // tap makes no click. A finger's tap is timed by the finger: the driver's taps, which
+        // have no pause, are taps whatever the page is doing.
+        'apz.max_tap_time': 60000,
       },
     });
   const version = await browser.version();
@@ -214,20 +220,22 @@ function wrapPuppeteer(page, release, problems, requests, failed) {
       await page.mouse.click(x, y);
     },
     // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
-    // after the driver's command has returned. A touch whose start the page cancelled makes no
-    // click: its end is as far as it goes.
+    // after the driver's command has returned. Two touches make no click, and their end is as far
+    // as they go: one whose start the page cancelled, and one on a range input (the speed bar),
+    // which the bar takes as a drag in both engines. Every other tap waits for its click, however
+    // long a busy machine takes to deliver it; one that never comes fails the test.
     async tapAt(x, y) {
       await page.evaluate(() => {
-        window.velkaraTapped = new Promise((done) => {
-          let cancelled = false;
+        window.velkaraTapped = new Promise((done, fail) => {
+          let clickless = false;
           document.addEventListener('click', () => done(true), { once: true, capture: true });
           window.addEventListener('touchstart', (event) => {
-            cancelled = event.defaultPrevented;
+            clickless = event.defaultPrevented || event.target.matches('input[type=range]');
           }, { once: true });
           window.addEventListener('touchend', () => {
-            if (cancelled) done(false);
+            if (clickless) done(false);
           }, { once: true });
-          setTimeout(() => done(false), 1000);
+          setTimeout(() => fail(new Error('the tap made no click within 30 s')), 30000);
         });
       });
       await page.touchscreen.tap(x, y);

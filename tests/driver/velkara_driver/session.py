@@ -7,8 +7,8 @@ order,
     without, neither, and programs run off the session bus (OffTheBus): the benchmarks' and the
     install check's desktop, with no bus nor its cost;
   - the display: kind "xvfb" (a bare X server), "openbox" (Xvfb with the openbox window manager,
-    waited for until it has taken the screen) or "wayland" (weston's headless backend; the program
-    then runs natively through qt6-wayland);
+    waited for until it has taken the screen and its event loop answers) or "wayland" (weston's
+    headless backend; the program then runs natively through qt6-wayland);
 and leaving ends every process it started, the program included, on every way out.
 
   session.env          the environment for programs on this desktop
@@ -189,6 +189,14 @@ class Session:
         wm = self.start("openbox", [os.environ.get("VELKARA_WM") or "openbox"])
         wait_until(lambda: self._alive(wm) and self.x.window_manager_ready(), 10,
                    "openbox to take the screen")
+        # openbox sets that property early in its start-up. Taking the windows already there, it
+        # reads every event that has arrived into a queue of its own, which its event loop only
+        # looks at when a further event wakes it: a program's request to map its window that
+        # arrived then waits, unhandled, until some other event reaches openbox, and the window
+        # stays unmapped (on a busy machine a test in some dozens). Only once openbox answers a
+        # request in its event loop does it handle each event as it comes.
+        wait_until(lambda: self._alive(wm) and self.x.window_manager_answers(), 10,
+                   "openbox's event loop to answer")
 
     # --- Wayland ---
 

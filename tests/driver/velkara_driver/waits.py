@@ -2,8 +2,8 @@
 
 There are no fixed pauses anywhere in the driver. A wait polls its condition (a control's state, a
 readout's text, a window property, a process's exit) until it holds and returns the value that
-satisfied it; when the limit passes first it raises WaitTimeout, which says what was awaited and
-what was last seen.
+satisfied it; when it still fails on a try begun once the limit has passed, it raises WaitTimeout,
+which says what was awaited and what was last seen.
 
 The limits are multiplied by VELKARA_TIME_FACTOR (a whole number, default 1): a program under an
 emulator starts, answers and ends several times slower.
@@ -36,10 +36,14 @@ def wait_until(condition, timeout, what, interval=0.02, describe=None):
     limit = timeout * time_factor()
     deadline = time.monotonic() + limit
     while True:
+        began = time.monotonic()
         value = condition()
         if value:
             return value
-        if time.monotonic() >= deadline:
+        # Only a try begun at the limit or later shows the state at the limit. One that takes
+        # long (a screenshot on a busy machine, several seconds) and began before it saw the state
+        # as it was when it began, maybe the moment the wait started: one more try decides.
+        if began >= deadline:
             seen = ""
             if describe is not None:
                 seen = "; last seen: %s" % describe()

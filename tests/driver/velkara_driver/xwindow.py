@@ -22,6 +22,7 @@ XScreen(display_name) connects; close() disconnects.
   restore(window)         asks the window manager to take it out of its maximised state
   outer_size(window) -> (width, height) with the frame the window manager reports
   window_manager_ready() -> bool   (_NET_SUPPORTING_WM_CHECK names a window that names itself)
+  window_manager_answers() -> bool   (its event loop has answered a request of the driver's)
 """
 
 from Xlib import X, XK, display as xdisplay, error as xerror
@@ -39,6 +40,7 @@ class XScreen:
         self.d = xdisplay.Display(display_name)
         self.root = self.d.screen().root
         self.input = Input(self)
+        self._probe = None  # the window of window_manager_answers()
 
     def close(self):
         self.d.close()
@@ -126,6 +128,23 @@ class XScreen:
             return self.property_values(check[0], "_NET_SUPPORTING_WM_CHECK")[:1] == check[:1]
         except xerror.BadWindow:
             return False
+
+    def window_manager_answers(self):
+        """Asks the window manager for the frame it would give an unmapped window of the driver's
+        own (_NET_REQUEST_FRAME_EXTENTS) and returns whether it has answered (_NET_FRAME_EXTENTS
+        on the window). A request is sent on every call: one that reached the window manager
+        before its event loop ran may lie unread until the next event (see Session), and an answer
+        to any of them shows that the loop now reads every event as it comes. The window goes once
+        answered."""
+        if self._probe is None:
+            self._probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        if self.property_values(self._probe.id, "_NET_FRAME_EXTENTS"):
+            self._probe.destroy()
+            self.d.sync()
+            self._probe = None
+            return True
+        self._root_message(self._probe.id, "_NET_REQUEST_FRAME_EXTENTS", [])
+        return False
 
     def _root_message(self, wid, name, data):
         message = event.ClientMessage(window=self._window(wid), client_type=self.atom(name),
