@@ -41,10 +41,9 @@ function pointAt(control) {
   };
 }
 
-// Focuses "Start" and presses Tab until the control has the focus: as often as the stops before
-// it in the window's tab order (the description's) ask, with the focus checked once at the end;
-// where it is not there, once more from "Start" a press at a time, as far as the control is
-// reached. Stops are the controls shown and enabled, of an option group its selected button.
+// Focuses "Start" and presses Tab as often as the stops before the control in the window's tab
+// order (the description's) ask; the control must then have the focus. Stops are the controls
+// shown and enabled, of an option group its selected button.
 async function tabTo(page, id) {
   const presses = await page.evaluate((target) => {
     const stops = window.velkara.description().tabOrder.filter((stop) => {
@@ -55,17 +54,9 @@ async function tabTo(page, id) {
     document.getElementById('Button1').focus();
     return stops.indexOf(target);
   }, id);
-  if (presses >= 0) {
-    if (presses > 0) await page.press('Tab', presses);
-    if ((await page.focused()) === id) return;
-    console.log(`${id} is not the stop ${presses} after Start: reached a press at a time`);
-  }
-  await page.focus('#Button1');
-  for (let presses = 0; presses < 25; ++presses) {
-    if ((await page.focused()) === id) return;
-    await page.press('Tab');
-  }
-  assert.fail(`${id} is not reached with Tab from Start`);
+  assert.ok(presses >= 0, `${id} is no tab stop now`);
+  if (presses > 0) await page.press('Tab', presses);
+  assert.equal(await page.focused(), id, `${id} is the tab stop ${presses} after Start`);
 }
 
 // Works a command by one way of input.
