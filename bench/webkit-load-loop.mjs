@@ -36,6 +36,8 @@ const { values: options } = parseArgs({
   },
 });
 const loads = Number(options.loads);
+// Each launch of the adapter's X display adds an exit listener: one a load with --fresh.
+if (options.fresh) process.setMaxListeners(0);
 const wait = Number(options.wait);
 
 // The probe page: the page's own sources, its start-up failure written into the document.
