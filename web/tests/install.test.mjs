@@ -5,7 +5,9 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -44,9 +46,12 @@ async function reload(page) {
   }
 }
 
-// A copy of the built folder as a later build would write it: the page with a mark of its own,
-// then the folder written by the build's own step (site.py), so that its worker is a new one.
-function rebuiltSite(mark) {
+// A copy of the built folder as a build would write it: the page with a mark of its own, then the
+// folder written by the build's own step (site.py), so that its worker is a new one; its files
+// dated `age` seconds ago. The server answers a browser's check for a new worker by the file's
+// date, to the second (a worker dated as the one the browser has is "not modified"), and a later
+// build is written later.
+function rebuiltSite(mark, age) {
   const folder = mkdtempSync(join(tmpdir(), 'velkara-site-'));
   const page = readFileSync(pagePath, 'utf8').replace('<head>',
     `<head>\n<meta name="velkara-test-build" content="${mark}">`);
@@ -59,6 +64,8 @@ function rebuiltSite(mark) {
   execFileSync('python3', [join(webDir, 'build/site.py'), '--page', marked, '--description',
     description, '--icon', join(repoDir, 'view/pictures/icon/velkara-32.png'), '--worker',
     join(webDir, 'page/sw.js'), '--output', site]);
+  const written = new Date(Date.now() - age * 1000);
+  for (const file of readdirSync(site)) utimesSync(join(site, file), written, written);
   return { folder, site };
 }
 
@@ -114,8 +121,8 @@ describe('installable and offline', () => {
   });
 
   test('a rebuilt page replaces the cached one at the next visit', async () => {
-    const first = rebuiltSite('first');
-    const second = rebuiltSite('second');
+    const first = rebuiltSite('first', 600);
+    const second = rebuiltSite('second', 0);
     let server = await serveSite(first.site);
     const { port } = server;
     let opened = null;
