@@ -85,17 +85,13 @@ void PlainWindow::typeHour(std::string_view text) {
     if (closed_)
         return;
     setReadout(3, text);
-    hourTyped_ = true;
+    hourFieldChanged();
 }
 
 int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     int done = 0;
     while (done < maxSteps && stepping(run)) {
         pass.step(run, speed_, *this);
-        if (hourTyped_) {
-            hourTyped_ = false;
-            setReadout(3, pass.readouts().hour());
-        }
         ++done;
         if (run.stepCount % StepsPerFrame == 0)
             break;

@@ -37,8 +37,7 @@ public:
     // --- The run loop ---
 
     // Takes up to `maxSteps` passes while the run is stepping, and returns after a composition, so
-    // that a caller that shows frames can present it. Returns the steps taken. After a pass, a
-    // typed hour field is given the run's hour again.
+    // that a caller that shows frames can present it. Returns the steps taken.
     int run(RunState& run, RunPass& pass, int maxSteps);
 
     // --- What the controls show ---
@@ -81,7 +80,6 @@ private:
     std::array<ControlState, Components.size()> controls_{};
     std::array<std::string, std::size(ReadoutFields)> readouts_;
     int speed_ = SpeedAtStart;
-    bool hourTyped_ = false; // the hour field typed into since the run last wrote it
     bool closed_ = false;
     int controlsSerial_ = 0;
     int readoutsSerial_ = 0;

@@ -25,6 +25,12 @@ ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
         composeFrame(options.preImpactShown, markers.pre, options.postImpactShown, markers.post);
     }
     run.simTime += run.timeStep;
+    if (window.hourFieldChanged_) {
+        // Cleared first: a front end whose field reports every change of its text, the run's own
+        // write included, marks it again, and the next step finds the text written already.
+        window.hourFieldChanged_ = false;
+        window.showHour(readouts_.hour());
+    }
     if (!turn.any() && !composing)
         return turn;
     if (std::string* trace = window.trace()) {

@@ -67,11 +67,21 @@ public:
     // Where the run's record goes while a scripted run is replayed (see RunPass), else nullptr.
     virtual std::string* trace() const { return nullptr; }
 
+    // The hour field's text has changed since the run last wrote it: typed, pasted, or set through
+    // the accessibility interface. The run writes its hour back at its next step (RunPass::step);
+    // until then the field shows that text. Otherwise the run writes the hour only when it turns,
+    // so that a step costs no comparison of the field's text.
+    void hourFieldChanged() { hourFieldChanged_ = true; }
+
 protected:
     RunWindow() = default;
     RunWindow(const RunWindow&) = default;
     RunWindow& operator=(const RunWindow&) = default;
     ~RunWindow() = default;
+
+private:
+    friend class RunPass;
+    bool hourFieldChanged_ = false;
 };
 
 // True while the run loop takes steps: a run is going (not stopped) and is not held by Pause.
@@ -89,7 +99,9 @@ public:
     //   3. the readouts of the time at the start of the step, written where they turned;
     //   4-5. both orbits stepped, and projected when the step composes;
     //   6. every StepsPerFrame steps a composition with the moons the check boxes ask for;
-    //   7. SimTime advanced by TimeStep.
+    //   7. SimTime advanced by TimeStep;
+    //   8. the hour written back, if the hour field has changed since the run last wrote it
+    //      (RunWindow::hourFieldChanged).
     // With a trace, a readout turn is recorded as "R <step> <day>.<month>.<year><hour text>" and a
     // composition as frameLine gives it.
     ReadoutTurn step(RunState& run, int speedPosition, RunWindow& window);

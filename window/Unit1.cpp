@@ -74,11 +74,6 @@ constexpr struct {
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
 
-// True when the hour field's text has changed since the run last wrote it: typed, pasted, set by a
-// handler or through the accessibility interface (its textChanged signal). The run then writes the
-// hour back at its next step; otherwise only when the hour turns.
-bool HourFieldChanged = false;
-
 // The run's state: the globals above.
 RunState Run{Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
 
@@ -206,14 +201,6 @@ void RunLoop() {
     RunPass pass;
     do {
         pass.step(Run, Form1->ScrollBar1->value(), Controls);
-        // The hour field also takes typing, which the run overwrites at its next step: written
-        // when the hour turns (the pass) or when its text has changed since (HourFieldChanged).
-        // Comparing it at every step instead cost one to two percent of the run loop's steps per
-        // second.
-        if (HourFieldChanged) {
-            HourFieldChanged = false; // set again by the write, which the next step then finds done
-            setTextIfChanged(Form1->Edit1, pass.readouts().hour());
-        }
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
         // hold a run that nobody can continue any more.
@@ -425,7 +412,9 @@ void TForm1::orderTabStops() {
 }
 
 void TForm1::connectHandlers() {
-    connect(Edit1, &QLineEdit::textChanged, this, [] { HourFieldChanged = true; });
+    // Every change of the hour field's text, however it comes (typed, pasted, set through the
+    // accessibility interface, written by the run), tells the run (RunWindow::hourFieldChanged).
+    connect(Edit1, &QLineEdit::textChanged, this, [] { Controls.hourFieldChanged(); });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);

@@ -136,4 +136,76 @@ TEST_F(CommandsTest, FirstStepOfARunWritesEveryReadout) {
     EXPECT_EQ(program.window.readout(0), "26");
 }
 
+// A typed hour stays in the field until the run's next step writes the hour back, whether it was
+// typed while stopped, running or paused; commands that take no step (Info, Simulation, Weiter)
+// leave it.
+TEST_F(CommandsTest, TypedHourStaysUntilTheNextStep) {
+    const std::string impactHour = program.window.readout(3);
+    struct Phase {
+        const char* name;
+        std::vector<std::string_view> before; // pressed before typing
+        std::vector<std::string_view> after;  // pressed after typing, before the step
+    };
+    for (const Phase& phase : {Phase{"stopped", {}, {"Button7", "Button6", "Button1"}},
+                               Phase{"running", {"Button1"}, {"Button7", "Button6"}},
+                               Phase{"paused", {"Button1", "Button3"}, {"Button7", "Button4"}}}) {
+        for (const std::string_view button : phase.before)
+            press(button);
+        run(3);
+        program.window.typeHour("abc");
+        for (const std::string_view button : phase.after)
+            press(button);
+        EXPECT_EQ(program.window.readout(3), "abc") << phase.name << ": before the step";
+        EXPECT_EQ(run(1), 1) << phase.name;
+        EXPECT_EQ(program.window.readout(3), impactHour) << phase.name << ": after the step";
+        EXPECT_EQ(run(1), 1) << phase.name;
+        EXPECT_EQ(program.window.readout(3), impactHour) << phase.name;
+        press("Button5");
+    }
+}
+
+// A window whose hour field reports every change of its text, the run's own writes included (as
+// the desktop's does), sees the same field as one that reports typing alone.
+TEST_F(CommandsTest, HourFieldThatReportsItsOwnWritesShowsTheSame) {
+    class ReportingWindow final : public RunWindow {
+    public:
+        explicit ReportingWindow(PlainWindow& plain) : plain_(plain) {}
+        ViewOptions options() const override { return plain_.options(); }
+        const RgbImage& pictureOf(BackgroundKind kind) const override {
+            return plain_.pictureOf(kind);
+        }
+        void showDate(const DateTexts& date) override { plain_.showDate(date); }
+        void showHour(std::string_view text) override {
+            ++writes;
+            if (plain_.readout(3) != text)
+                hourFieldChanged();
+            plain_.showHour(text);
+        }
+        void swapShown(std::string_view hidden, std::string_view shown) override {
+            plain_.swapShown(hidden, shown);
+        }
+        void setShown(std::string_view component, bool shown) override {
+            plain_.setShown(component, shown);
+        }
+        void close() override { plain_.close(); }
+        int writes = 0;
+
+    private:
+        PlainWindow& plain_;
+    };
+    ReportingWindow reporting(program.window);
+    press("Button1");
+    RunPass pass;
+    for (int i = 0; i < 3; ++i)
+        pass.step(state, SpeedAtStart, reporting);
+    program.window.typeHour("7");
+    reporting.hourFieldChanged();
+    const int writes = reporting.writes;
+    pass.step(state, SpeedAtStart, reporting);
+    EXPECT_EQ(program.window.readout(3), " Stunden:  23");
+    pass.step(state, SpeedAtStart, reporting); // finds the text written already
+    pass.step(state, SpeedAtStart, reporting);
+    EXPECT_EQ(reporting.writes, writes + 2) << "written back once, and once found done";
+}
+
 } // namespace
