@@ -91,7 +91,7 @@ void PlainWindow::typeHour(std::string_view text) {
 int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     int done = 0;
     while (done < maxSteps && stepping(run)) {
-        pass.step(run, speed_, *this);
+        pass.step(run, *this);
         ++done;
         if (run.stepCount % StepsPerFrame == 0)
             break;

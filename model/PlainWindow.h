@@ -49,7 +49,6 @@ public:
     };
     // The state of the component at `index` in the layout table.
     const ControlState& control(std::size_t index) const { return controls_[index]; }
-    int speed() const { return speed_; }
     // The readouts in ReadoutFields order.
     const std::string& readout(std::size_t i) const { return readouts_[i]; }
     // True once the window has closed ("Ende"): every control disabled.
@@ -63,6 +62,7 @@ public:
 
     // RunWindow
     ViewOptions options() const override;
+    int speed() const override { return speed_; }
     const RgbImage& pictureOf(BackgroundKind kind) const override;
     void showDate(const DateTexts& date) override;
     void showHour(std::string_view text) override;

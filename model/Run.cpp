@@ -5,11 +5,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
+ReadoutTurn RunPass::step(RunState& run, RunWindow& window) {
     if (run.stepCount == 0)
         readouts_ = ReadoutClock{}; // a fresh run: its first step forms every readout
     ++run.stepCount;
-    run.timeStep = timeStepAt(speedPosition);
+    run.timeStep = timeStepAt(window.speed());
     // The readouts show the time at the start of this step, written only where they turned.
     const ReadoutTurn turn = readouts_.moveTo(run.simTime);
     if (turn.date)

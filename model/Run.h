@@ -46,13 +46,15 @@ struct RunStorage {
     }
 };
 
-// What the run needs of the window it runs in: the options its controls hold, the background
-// pictures, the readouts and the controls the commands show or hide. Each front end implements it
-// over its own controls.
+// What the run needs of the window it runs in: the options and speed its controls hold, the
+// background pictures, the readouts and the controls the commands show or hide. Each front end
+// implements it over its own controls.
 class RunWindow {
 public:
     // The two option groups and the moon check boxes as they stand.
     virtual ViewOptions options() const = 0;
+    // The speed bar's position (SlowestSpeed..FastestSpeed) as it stands, read at every step.
+    virtual int speed() const = 0;
     // The picture the window holds for a background (Image1, Image2, Image4).
     virtual const RgbImage& pictureOf(BackgroundKind kind) const = 0;
     // Writes the three date fields; the hour field.
@@ -95,7 +97,7 @@ class RunPass {
 public:
     // One step, the loop's pass up to its event handling:
     //   1. StepCount + 1 (a StepCount of 0 is a fresh run: the readouts are formed afresh);
-    //   2. TimeStep from the speed bar's position (1..100);
+    //   2. TimeStep from the speed bar's position (window.speed(), 1..100);
     //   3. the readouts of the time at the start of the step, written where they turned;
     //   4-5. both orbits stepped, and projected when the step composes;
     //   6. every StepsPerFrame steps a composition with the moons the check boxes ask for;
@@ -104,7 +106,7 @@ public:
     //      (RunWindow::hourFieldChanged).
     // With a trace, a readout turn is recorded as "R <step> <day>.<month>.<year><hour text>" and a
     // composition as frameLine gives it.
-    ReadoutTurn step(RunState& run, int speedPosition, RunWindow& window);
+    ReadoutTurn step(RunState& run, RunWindow& window);
 
     // The readouts at the time the last step started.
     const ReadoutClock& readouts() const { return readouts_; }

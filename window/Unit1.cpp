@@ -174,13 +174,14 @@ void writeDate(const DateTexts& texts) {
     setTextIfChanged(Form1->Edit4, texts.year);
 }
 
-// The window as the run sees it: the options, pictures and readouts of Form1's controls.
+// The window as the run sees it: the options, speed, pictures and readouts of Form1's controls.
 class FormControls final : public RunWindow {
 public:
     ViewOptions options() const override {
         return {Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked(),
                 Form1->CheckBox1->isChecked(), Form1->CheckBox2->isChecked()};
     }
+    int speed() const override { return Form1->ScrollBar1->value(); }
     const RgbImage& pictureOf(BackgroundKind kind) const override { return ::pictureOf(kind); }
     void showDate(const DateTexts& date) override { writeDate(date); }
     void showHour(std::string_view text) override { setTextIfChanged(Form1->Edit1, text); }
@@ -200,7 +201,7 @@ FormControls Controls;
 void RunLoop() {
     RunPass pass;
     do {
-        pass.step(Run, Form1->ScrollBar1->value(), Controls);
+        pass.step(Run, Controls);
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
         // hold a run that nobody can continue any more.

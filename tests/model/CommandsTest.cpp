@@ -112,6 +112,18 @@ TEST_F(CommandsTest, SpeedStaysWithinTheBar) {
     }
 }
 
+// Each step takes the time step of the speed the window shows at that step, however often it moves.
+TEST_F(CommandsTest, EachStepTakesTheWindowsSpeed) {
+    press("Button1");
+    for (const int position : {SpeedAtStart, FastestSpeed, SlowestSpeed, 37, 37, FastestSpeed}) {
+        program.window.setSpeed(position);
+        const Extended before = state.simTime;
+        EXPECT_EQ(run(1), 1);
+        EXPECT_EQ(state.timeStep, timeStepAt(position)) << "position " << position;
+        EXPECT_EQ(state.simTime, before + timeStepAt(position)) << "position " << position;
+    }
+}
+
 // Once closed, the window disables every control and takes no more input.
 TEST_F(CommandsTest, ClosedWindowTakesNoInput) {
     press("Button1");
@@ -130,7 +142,7 @@ TEST_F(CommandsTest, FirstStepOfARunWritesEveryReadout) {
     press("Button1");
     run(2);
     press("Button1"); // afresh, inside the first
-    const ReadoutTurn turn = program.pass.step(state, SpeedAtStart, program.window);
+    const ReadoutTurn turn = program.pass.step(state, program.window);
     EXPECT_TRUE(turn.date && turn.hour);
     EXPECT_EQ(program.window.readout(3), " Stunden:  23");
     EXPECT_EQ(program.window.readout(0), "26");
@@ -171,6 +183,7 @@ TEST_F(CommandsTest, HourFieldThatReportsItsOwnWritesShowsTheSame) {
     public:
         explicit ReportingWindow(PlainWindow& plain) : plain_(plain) {}
         ViewOptions options() const override { return plain_.options(); }
+        int speed() const override { return plain_.speed(); }
         const RgbImage& pictureOf(BackgroundKind kind) const override {
             return plain_.pictureOf(kind);
         }
@@ -197,14 +210,14 @@ TEST_F(CommandsTest, HourFieldThatReportsItsOwnWritesShowsTheSame) {
     press("Button1");
     RunPass pass;
     for (int i = 0; i < 3; ++i)
-        pass.step(state, SpeedAtStart, reporting);
+        pass.step(state, reporting);
     program.window.typeHour("7");
     reporting.hourFieldChanged();
     const int writes = reporting.writes;
-    pass.step(state, SpeedAtStart, reporting);
+    pass.step(state, reporting);
     EXPECT_EQ(program.window.readout(3), " Stunden:  23");
-    pass.step(state, SpeedAtStart, reporting); // finds the text written already
-    pass.step(state, SpeedAtStart, reporting);
+    pass.step(state, reporting); // finds the text written already
+    pass.step(state, reporting);
     EXPECT_EQ(reporting.writes, writes + 2) << "written back once, and once found done";
 }
 
