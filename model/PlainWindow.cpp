@@ -77,6 +77,14 @@ void PlainWindow::setChecked(std::string_view component, bool checked, RunState&
     }
 }
 
+void PlainWindow::setOption(bool ViewOptions::*option, bool value, RunState& run) {
+    const OptionControl& control = optionControlOf(option);
+    if (control.set == control.cleared)
+        setChecked(control.set, value, run);
+    else
+        setChecked(value ? control.set : control.cleared, true, run);
+}
+
 void PlainWindow::setSpeed(int position) {
     speed_ = std::clamp(position, SlowestSpeed, FastestSpeed);
 }
@@ -100,20 +108,11 @@ int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
 }
 
 ViewOptions PlainWindow::options() const {
-    return {checked("RadioButton1"), checked("RadioButton4"), checked("CheckBox1"),
-            checked("CheckBox2")};
+    return optionsShownBy([this](std::string_view control) { return checked(control); });
 }
 
 const RgbImage& PlainWindow::pictureOf(BackgroundKind kind) const {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return *pictures_[0];
-    case BackgroundKind::DiscOnly:
-        return *pictures_[1];
-    case BackgroundKind::CurvesTilted:
-        return *pictures_[2];
-    }
-    return *pictures_[0];
+    return *pictures_[static_cast<std::size_t>(kind)]; // in BackgroundKinds' order
 }
 
 void PlainWindow::setReadout(std::size_t i, std::string_view text) {

@@ -15,8 +15,8 @@
 
 class PlainWindow final : public RunWindow {
 public:
-    // `curvesFaceOn`, `discOnly`, `curvesTilted`: the pictures of Image1, Image2 and Image4, which
-    // must outlive the window.
+    // `curvesFaceOn`, `discOnly`, `curvesTilted`: the backgrounds in BackgroundKinds' order, which
+    // the boxes of BackgroundBoxes hold; they must outlive the window.
     PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
                 const RgbImage& curvesTilted);
 
@@ -28,6 +28,9 @@ public:
     // An option button or check box set or cleared. An option button that becomes selected clears
     // the other of its group and selects the background; one cannot be cleared by itself.
     void setChecked(std::string_view component, bool checked, RunState& run);
+    // The control that shows `option` set so that the option holds `value` (OptionControls), as
+    // setChecked sets it.
+    void setOption(bool ViewOptions::*option, bool value, RunState& run);
     // The speed bar moved to `position`, clamped to its range.
     void setSpeed(int position);
     // The hour field's text replaced by typing. The run writes its hour back at its next step (or

@@ -45,6 +45,20 @@ ReadoutTurn RunPass::step(RunState& run, RunWindow& window) {
     return turn;
 }
 
+std::string_view boxOf(BackgroundKind kind) {
+    for (const BackgroundBox& box : BackgroundBoxes)
+        if (box.kind == kind)
+            return box.box;
+    return BackgroundBoxes[0].box; // every kind has its box
+}
+
+const BackgroundKind* backgroundIn(std::string_view box) {
+    for (const BackgroundBox& held : BackgroundBoxes)
+        if (held.box == box)
+            return &held.kind;
+    return nullptr;
+}
+
 void selectBackground(RunState& run, const RunWindow& window) {
     const ViewOptions options = window.options();
     const BackgroundChoice choice = chooseBackground(options.curvesShown, options.tilted);

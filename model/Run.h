@@ -46,6 +46,24 @@ struct RunStorage {
     }
 };
 
+// The picture boxes of the view that hold the backgrounds, in BackgroundKinds' order, and the one
+// on the info panel that holds the info page.
+struct BackgroundBox {
+    BackgroundKind kind;
+    std::string_view box;
+};
+inline constexpr BackgroundBox BackgroundBoxes[] = {
+    {BackgroundKind::CurvesFaceOn, "Image1"},
+    {BackgroundKind::DiscOnly, "Image2"},
+    {BackgroundKind::CurvesTilted, "Image4"},
+};
+inline constexpr std::string_view InfoPageBox = "Image5";
+
+// The box that holds the background `kind`.
+std::string_view boxOf(BackgroundKind kind);
+// The background the picture box `box` holds; nullptr for the info page's box or another name.
+const BackgroundKind* backgroundIn(std::string_view box);
+
 // What the run needs of the window it runs in: the options and speed its controls hold, the
 // background pictures, the readouts and the controls the commands show or hide. Each front end
 // implements it over its own controls.
@@ -55,7 +73,7 @@ public:
     virtual ViewOptions options() const = 0;
     // The speed bar's position (SlowestSpeed..FastestSpeed) as it stands, read at every step.
     virtual int speed() const = 0;
-    // The picture the window holds for a background (Image1, Image2, Image4).
+    // The picture the window holds for a background, in its box (boxOf).
     virtual const RgbImage& pictureOf(BackgroundKind kind) const = 0;
     // Writes the three date fields; the hour field.
     virtual void showDate(const DateTexts& date) = 0;

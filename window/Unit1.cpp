@@ -10,6 +10,7 @@
 #include "Run.h"
 #include "Toolkit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -55,19 +56,19 @@ constexpr int RestoredTop = 1154;
 
 // The parent named in the layout table for the window's client area.
 constexpr std::string_view ClientAreaName = "Form1";
-// The picture box on the info panel, which holds the info page; those of the view hold the
-// backgrounds.
-constexpr std::string_view InfoPageBoxName = "Image5";
 
-// The backgrounds the view's picture boxes hold.
-constexpr struct {
-    std::string_view box;
-    std::shared_future<RgbImage> WindowPictures::*picture;
-} ViewPictures[] = {
-    {"Image1", &WindowPictures::curvesFaceOn},
-    {"Image2", &WindowPictures::discOnly},
-    {"Image4", &WindowPictures::curvesTilted},
-};
+// The picture start-up makes for a background.
+const std::shared_future<RgbImage>& madeFor(const WindowPictures& pictures, BackgroundKind kind) {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return pictures.curvesFaceOn;
+    case BackgroundKind::DiscOnly:
+        return pictures.discOnly;
+    case BackgroundKind::CurvesTilted:
+        return pictures.curvesTilted;
+    }
+    Q_UNREACHABLE();
+}
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
@@ -86,12 +87,11 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
 
 // The picture box of that name, showing its picture from `pictures`.
 PictureBox* makePictureBox(QWidget* parent, std::string_view name, const WindowPictures& pictures) {
-    if (name == InfoPageBoxName)
+    if (name == InfoPageBox)
         return new PictureBox(parent, pictures.infoPage, pictures.infoPage2x);
-    for (const auto& [box, picture] : ViewPictures)
-        if (box == name)
-            return new PictureBox(parent, pictures.*picture);
-    Q_UNREACHABLE(); // the layout table has no other picture box
+    const BackgroundKind* background = backgroundIn(name);
+    Q_ASSERT(background); // the layout table has no other picture box
+    return new PictureBox(parent, madeFor(pictures, *background));
 }
 
 // A new component of the table's kind, with its text and initial state, not yet placed.
@@ -178,8 +178,9 @@ void writeDate(const DateTexts& texts) {
 class FormControls final : public RunWindow {
 public:
     ViewOptions options() const override {
-        return {Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked(),
-                Form1->CheckBox1->isChecked(), Form1->CheckBox2->isChecked()};
+        return optionsShownBy([](std::string_view control) {
+            return static_cast<const QAbstractButton*>(Form1->componentNamed(control))->isChecked();
+        });
     }
     int speed() const override { return Form1->ScrollBar1->value(); }
     const RgbImage& pictureOf(BackgroundKind kind) const override { return ::pictureOf(kind); }
@@ -215,15 +216,7 @@ void RunLoop() {
 // --- Routines reaching the window through Form1 ---
 
 const RgbImage& pictureOf(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return Form1->Image1->picture();
-    case BackgroundKind::DiscOnly:
-        return Form1->Image2->picture();
-    case BackgroundKind::CurvesTilted:
-        return Form1->Image4->picture();
-    }
-    Q_UNREACHABLE();
+    return static_cast<const PictureBox*>(Form1->componentNamed(boxOf(kind)))->picture();
 }
 
 void ShowDate(double mjd) {

@@ -46,6 +46,9 @@ public:
     // The area that holds the panels; scroll bars appear when the window is smaller than it.
     QWidget* clientArea() const { return client_; }
 
+    // The component of that name in the layout table.
+    QWidget* componentNamed(std::string_view name) const;
+
     // The view.
     Panel* Panel1;
     PictureBox* Image1; // face-on, both orbit curves
@@ -107,8 +110,6 @@ protected:
 
 private:
     void buildComponents();
-    // The component of that name in the layout table.
-    QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void fitMinimumToShown();
     void infoPanelShownOrHidden();

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     PlainProgram program;
     PlainWindow& window = program.window;
     RunState run = program.run();
-    window.setChecked(tilted ? "RadioButton4" : "RadioButton3", true, run);
+    window.setOption(&ViewOptions::tilted, tilted, run);
     window.setSpeed(speed);
     startRun(run, window);
 

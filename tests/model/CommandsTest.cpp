@@ -103,6 +103,39 @@ TEST_F(CommandsTest, OptionGroupsAndCheckBoxes) {
     EXPECT_TRUE(program.window.options().preImpactShown);
 }
 
+// Each option set through its control, both ways, is the option the window reports; the others
+// keep theirs.
+TEST_F(CommandsTest, EachOptionFollowsItsControl) {
+    for (const OptionControl& control : OptionControls)
+        for (const bool value : {false, true, false}) {
+            const ViewOptions before = program.window.options();
+            program.window.setOption(control.option, value, state);
+            ViewOptions expected = before;
+            expected.*control.option = value;
+            EXPECT_EQ(program.window.options(), expected) << control.set << " " << value;
+        }
+}
+
+// Each background is the picture of its box, and the info page's box holds none.
+TEST_F(CommandsTest, EachBackgroundLiesInItsBox) {
+    const RgbImage* pictures[] = {&program.curvesFaceOn, &program.discOnly, &program.curvesTilted};
+    for (std::size_t i = 0; i < std::size(BackgroundBoxes); ++i) {
+        const BackgroundBox& box = BackgroundBoxes[i];
+        EXPECT_EQ(box.kind, BackgroundKinds[i]);
+        EXPECT_EQ(boxOf(box.kind), box.box);
+        ASSERT_NE(backgroundIn(box.box), nullptr);
+        EXPECT_EQ(*backgroundIn(box.box), box.kind);
+        EXPECT_EQ(&program.window.pictureOf(box.kind), pictures[i]) << box.box;
+    }
+    EXPECT_EQ(backgroundIn(InfoPageBox), nullptr);
+    for (const Component& component : Components) {
+        if (component.kind == ComponentKind::PictureBox) {
+            EXPECT_TRUE(component.name == InfoPageBox || backgroundIn(component.name) != nullptr)
+                << component.name;
+        }
+    }
+}
+
 // The speed bar stays within its range.
 TEST_F(CommandsTest, SpeedStaysWithinTheBar) {
     for (const auto& [position, expected] : {std::pair{0, SlowestSpeed}, std::pair{1, 1},

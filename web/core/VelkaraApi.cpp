@@ -171,6 +171,12 @@ std::string descriptionJson() {
         object.add("labels", d.labels);
         object.add("group", d.group);
         object.add("labelledBy", d.labelledBy);
+        if (c.kind == ComponentKind::PictureBox) {
+            const BackgroundKind* background = backgroundIn(c.name);
+            object.add("picture", c.name == InfoPageBox   ? "InfoPage"
+                                  : background != nullptr ? nameOf(*background)
+                                                          : "");
+        }
     }
     components += ']';
     return out;
@@ -429,7 +435,7 @@ VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     core.digest = std::make_unique<DigestRun>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
     DigestRun& digest = *core.digest;
     RunState state = digest.storage.state();
-    digest.window.setChecked(tilted != 0 ? "RadioButton4" : "RadioButton3", true, state);
+    digest.window.setOption(&ViewOptions::tilted, tilted != 0, state);
     digest.window.setSpeed(speed);
     startRun(state, digest.window);
     digest.window.setTrace(&digest.lines);

@@ -43,7 +43,9 @@ void vk_init();
 //       "accessibleName": "Start", "description": "Startet ...",   "" where the name says it all
 //       "labels": "",                              the component this label names, or ""
 //       "group": "",                               the option group of a radio button, or ""
-//       "labelledBy": ""}, ...]}                   the heading that names a panel, or ""
+//       "labelledBy": "",                          the heading that names a panel, or ""
+//       "picture": "InfoPage"}, ...]}              of a picture box only: what it holds, the info
+//                                                  page or a background ("CurvesFaceOn", ...)
 const char* vk_description_json();
 
 // The info page picture (RGBA) shown in Image5, and its size [pixel].

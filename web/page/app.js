@@ -381,11 +381,12 @@
         break;
       case 'PictureBox':
         // The view's pictures hold the backgrounds inside the module; the drawing area lies over
-        // them and is all that is seen. The info panel's shows the info page.
+        // them and is all that is seen. The info panel's shows the info page (the model's table
+        // of which picture each box holds).
         node = document.createElement('div');
         node.className = 'picture';
         node.setAttribute('role', 'img');
-        if (c.parent !== 'Panel1') node.appendChild(infoPage());
+        if (c.picture === 'InfoPage') node.appendChild(infoPage());
         break;
       case 'PaintBox':
         node = document.createElement('canvas');
