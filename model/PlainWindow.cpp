@@ -107,6 +107,11 @@ int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     return done;
 }
 
+std::string_view PlainWindow::focusAfterHiding(std::string_view lost) const {
+    return ::focusAfterHiding(
+        lost, [this](std::string_view component) { return controls_[indexOf(component)].shown; });
+}
+
 ViewOptions PlainWindow::options() const {
     return optionsShownBy([this](std::string_view control) { return checked(control); });
 }

@@ -54,6 +54,9 @@ public:
     const ControlState& control(std::size_t index) const { return controls_[index]; }
     // The readouts in ReadoutFields order.
     const std::string& readout(std::size_t i) const { return readouts_[i]; }
+    // The control to take the keyboard focus from `lost`, now hidden (focusAfterHiding); empty
+    // when none is shown.
+    std::string_view focusAfterHiding(std::string_view lost) const;
     // True once the window has closed ("Ende"): every control disabled.
     bool closed() const { return closed_; }
     // Increment whenever a control's state (or with it the view's description), a readout's text

@@ -2,6 +2,7 @@
 
 #include "Frame.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -57,6 +58,29 @@ const BackgroundKind* backgroundIn(std::string_view box) {
         if (held.box == box)
             return &held.kind;
     return nullptr;
+}
+
+std::string_view focusAfterHiding(std::string_view lost,
+                                  const std::function<bool(std::string_view)>& shown) {
+    const auto shownWithPanels = [&shown](const Component* component) {
+        for (; component != nullptr; component = findComponent(component->parent))
+            if (!shown(component->name))
+                return false;
+        return true;
+    };
+    const Component* hidden = findComponent(lost);
+    if (hidden == nullptr)
+        return {};
+    for (const Component& other : Components)
+        if (&other != hidden && other.parent == hidden->parent &&
+            other.geometry.left == hidden->geometry.left &&
+            other.geometry.top == hidden->geometry.top && shownWithPanels(&other))
+            return other.name;
+    const auto* at = std::find(std::begin(TabOrder), std::end(TabOrder), lost);
+    while (at != std::begin(TabOrder))
+        if (shownWithPanels(findComponent(*--at)))
+            return *at;
+    return {};
 }
 
 void selectBackground(RunState& run, const RunWindow& window) {

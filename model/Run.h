@@ -13,6 +13,7 @@
 #include "RunStep.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,18 @@ private:
     friend class RunPass;
     bool hourFieldChanged_ = false;
 };
+
+// The control that takes the keyboard focus when `lost`, which has it, is hidden (itself or a
+// panel it lies in): the control shown in its place (the same parent and place, as "Pause" and
+// "Weiter" take turns), else the nearest tab stop before it in TabOrder that is shown ("Info", the
+// control that brings the hidden info panel back, after "Simulation"). Left to pass along the tab
+// order, the focus would reach "Ende" after "Pause" or "Start" after "Simulation", where the next
+// press of the space bar would end the program or start, restart or end the run and lose its
+// progress; left alone, it would fall out of the window. `shown(name)`: whether a component is
+// shown itself once the change is made; the panels it lies in are looked up in the layout table.
+// Empty when no control is shown.
+std::string_view focusAfterHiding(std::string_view lost,
+                                  const std::function<bool(std::string_view)>& shown);
 
 // True while the run loop takes steps: a run is going (not stopped) and is not held by Pause.
 inline bool stepping(const RunState& run) {

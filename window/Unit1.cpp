@@ -149,15 +149,14 @@ QRect placeOf(const Component& component, const QWidget* widget) {
     return place;
 }
 
-// "Pause" and "Weiter" take turns at one place. Hiding the one that has the keyboard focus would
-// pass the focus along the tab order to "Ende", where the next press of the space bar would end the
-// program; the button shown in its place takes the focus instead.
-void swapInPlace(QWidget* hidden, QWidget* shown) {
-    const bool hadFocus = hidden->window()->focusWidget() == hidden;
-    setVisibleIfChanged(hidden, false);
-    setVisibleIfChanged(shown, true);
-    if (hadFocus)
-        shown->setFocus(Qt::OtherFocusReason);
+// Gives the keyboard focus, which `lost` has, to the control the model names once `lost` is hidden
+// (focusAfterHiding); `hiding`, a component about to be hidden, counts as hidden already.
+void passFocusOn(std::string_view lost, std::string_view hiding = {}) {
+    const std::string_view to = focusAfterHiding(lost, [hiding](std::string_view component) {
+        return component != hiding && !Form1->componentNamed(component)->isHidden();
+    });
+    if (!to.empty())
+        Form1->componentNamed(to)->setFocus(Qt::OtherFocusReason);
 }
 
 void presentOnPaintBox() {
@@ -187,8 +186,12 @@ public:
     void showDate(const DateTexts& date) override { writeDate(date); }
     void showHour(std::string_view text) override { setTextIfChanged(Form1->Edit1, text); }
     void swapShown(std::string_view hidden, std::string_view shown) override {
-        swapInPlace(Form1->findChild<QWidget*>(toQString(hidden)),
-                    Form1->findChild<QWidget*>(toQString(shown)));
+        QWidget* const hiddenWidget = Form1->componentNamed(hidden);
+        const bool hadFocus = Form1->focusWidget() == hiddenWidget;
+        setVisibleIfChanged(hiddenWidget, false);
+        setVisibleIfChanged(Form1->componentNamed(shown), true);
+        if (hadFocus)
+            passFocusOn(hidden);
     }
     void setShown(std::string_view component, bool shown) override {
         setVisibleIfChanged(Form1->findChild<QWidget*>(toQString(component)), shown);
@@ -552,13 +555,10 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    // Hidden with the keyboard focus on "Simulation", the panel would pass the focus along the tab
-    // order to "Start" or "Reset", where the next press of the space bar would start a run, or,
-    // during a run, restart or end it and lose its progress. "Info" takes the focus instead: the
-    // control that brings the page back, where the space bar undoes just this step and the run
-    // goes on; and a keyboard user finds the way back where the page was left.
+    // The focus is passed on before the panel is hidden, so that Qt does not pass it along the tab
+    // order first: "Info" takes it, where the space bar undoes just this step and the run goes on.
     if (Panel6->isAncestorOf(focusWidget()))
-        Button7->setFocus(Qt::OtherFocusReason);
+        passFocusOn(focusWidget()->objectName().toStdString(), "Panel6");
     hideInfo(Controls);
     infoPanelShownOrHidden();
     ProcessMessages(); // repaints what the info panel uncovered

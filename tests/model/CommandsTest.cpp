@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -134,6 +135,39 @@ TEST_F(CommandsTest, EachBackgroundLiesInItsBox) {
                 << component.name;
         }
     }
+}
+
+// Which control takes the keyboard focus from one that the commands hide: the one that takes turns
+// with it at its place, else the nearest tab stop before it that is shown.
+TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
+    const struct {
+        std::vector<std::string_view> presses;
+        std::string_view lost;
+        std::string_view to;
+    } cases[] = {
+        {{"Button6", "Button1", "Button3"}, "Button3", "Button4"}, // Pause: Weiter in its place
+        {{"Button6", "Button1", "Button3", "Button4"}, "Button4", "Button3"}, // and back
+        {{"Button6"}, "Button6", "Button7"}, // Simulation, its panel hidden: Info before it
+    };
+    for (const auto& c : cases) {
+        PlainProgram fresh;
+        RunState run = fresh.run();
+        resetRun(run, fresh.window);
+        for (const std::string_view button : c.presses)
+            fresh.window.press(button, run);
+        EXPECT_EQ(fresh.window.focusAfterHiding(c.lost), c.to) << c.lost;
+    }
+    // A tab stop hidden with the controls in its panel at other places: the nearest one before it
+    // that is shown, passing over those hidden themselves or in a hidden panel.
+    const auto hiddenOnes = [](std::vector<std::string_view> hidden) {
+        return [hidden](std::string_view name) {
+            return std::find(hidden.begin(), hidden.end(), name) == hidden.end();
+        };
+    };
+    EXPECT_EQ(focusAfterHiding("Edit2", hiddenOnes({"Edit2"})), "RadioButton2");
+    EXPECT_EQ(focusAfterHiding("Edit2", hiddenOnes({"Edit2", "Panel3"})), "Button5");
+    EXPECT_EQ(focusAfterHiding("Button1", hiddenOnes({"Button1"})), "");
+    EXPECT_EQ(focusAfterHiding("Button1", hiddenOnes({"Panel2"})), "") << "nothing before it";
 }
 
 // The speed bar stays within its range.

@@ -344,6 +344,14 @@ VK_EXPORT int vk_speed() {
     return core.window->speed();
 }
 
+VK_EXPORT int vk_focus_after_hiding(int component) {
+    if (!isComponent(component))
+        return -1;
+    const Component* to = findComponent(
+        core.window->focusAfterHiding(Components[static_cast<std::size_t>(component)].name));
+    return to == nullptr ? -1 : static_cast<int>(to - Components.data());
+}
+
 VK_EXPORT const char* vk_view_description() {
     core.viewDescription = viewDescription(core.window->options());
     return core.viewDescription.c_str();

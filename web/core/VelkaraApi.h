@@ -79,6 +79,9 @@ int vk_controls_serial();
 int vk_control_state(int component);
 // The speed bar's position.
 int vk_speed();
+// The component to take the keyboard focus from `component`, which had it and is hidden now (itself
+// or a panel it lies in): its index, or -1 when no control is shown.
+int vk_focus_after_hiding(int component);
 // What the view shows with the options in force, for assistive technology.
 const char* vk_view_description();
 // 1 once "Ende" was pressed: the run is over and every control disabled; the page ends.
