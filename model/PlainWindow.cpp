@@ -164,7 +164,6 @@ PlainProgram::PlainProgram()
       discOnly(makeBackground(BackgroundKind::DiscOnly)),
       curvesTilted(makeBackground(BackgroundKind::CurvesTilted)),
       window(curvesFaceOn, discOnly, curvesTilted) {
-    RunState state = run();
     createRun(state, window, SceneSize);
 }
 

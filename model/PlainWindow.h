@@ -101,12 +101,10 @@ struct PlainProgram {
     PlainProgram(const PlainProgram&) = delete;
     PlainProgram& operator=(const PlainProgram&) = delete;
 
-    RunState run() { return storage.state(); }
-
     const RgbImage curvesFaceOn;
     const RgbImage discOnly;
     const RgbImage curvesTilted;
     PlainWindow window;
-    RunStorage storage;
+    RunState state;
     RunPass pass;
 };

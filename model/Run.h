@@ -1,8 +1,8 @@
 #pragma once
 // One run of the simulation, as the desktop's run loop, the web core and the digest tool all take
 // it: the pass of one step, what each command does to the run's state and which controls it then
-// shows or hides, and the background the options select. The state is handed in: the desktop keeps
-// it in its window unit's globals, the web core and the digest tool in a RunStorage of their own.
+// shows or hides, and the background the options select. The state (RunState) is handed in: the
+// desktop keeps it in its window unit's globals, the web core and the digest tool in their own.
 // Nothing here holds state between calls beyond what it is handed.
 
 #include "Backgrounds.h"
@@ -17,34 +17,23 @@
 #include <string>
 #include <string_view>
 
-// The run's state, referred to where its owner keeps it.
+// The run's state, declared here alone: the desktop's window unit keeps one as its globals (each of
+// its names refers to a field here), the web core and the digest tool keep theirs in their own
+// program. As the window is created: neither stopped nor paused. Not copied: every command and
+// pass works on its owner's one.
 struct RunState {
-    bool& stopped;               // the run ends at its next check
-    bool& paused;                // the run holds after the current step
-    std::int64_t& stepCount;     // steps since the last Start
-    OrbitState& preImpactOrbit;  // drawn blue
-    OrbitState& postImpactOrbit; // drawn red
-    Extended& simTime;           // simulated time since the impact instant [s]
-    Extended& timeStep;          // simulated seconds per step [s]
-    std::int32_t& tilt;          // view tilt [degrees]
-};
+    bool stopped = false;         // the run ends at its next check
+    bool paused = false;          // the run holds after the current step
+    std::int64_t stepCount = 0;   // steps since the last Start; 64 bits, never overflows
+    OrbitState preImpactOrbit{};  // drawn blue
+    OrbitState postImpactOrbit{}; // drawn red
+    Extended simTime = 0.0L;      // simulated time since the impact instant [s]
+    Extended timeStep = 0.0L;     // simulated seconds per step [s]
+    std::int32_t tilt = 0;        // view tilt [degrees]
 
-// The run's state held in one place, for an owner without globals of its own. As the window is
-// created: neither stopped nor paused.
-struct RunStorage {
-    bool stopped = false;
-    bool paused = false;
-    std::int64_t stepCount = 0;
-    OrbitState preImpactOrbit{};
-    OrbitState postImpactOrbit{};
-    Extended simTime = 0.0L;
-    Extended timeStep = 0.0L;
-    std::int32_t tilt = 0;
-
-    RunState state() {
-        return {stopped,         paused,  stepCount, preImpactOrbit,
-                postImpactOrbit, simTime, timeStep,  tilt};
-    }
+    RunState() = default;
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
 };
 
 // The picture boxes of the view that hold the backgrounds, in BackgroundKinds' order, and the one

@@ -35,15 +35,15 @@
 
 TForm1* Form1 = nullptr;
 
-bool Stopped = false;
-bool Paused = false;
-std::int64_t StepCount = 0;
-
-OrbitState PreImpactOrbit{};
-OrbitState PostImpactOrbit{};
-Extended SimTime = 0.0L;
-Extended TimeStep = 0.0L;
-std::int32_t Tilt = 0;
+RunState Run;
+bool& Stopped = Run.stopped;
+bool& Paused = Run.paused;
+std::int64_t& StepCount = Run.stepCount;
+OrbitState& PreImpactOrbit = Run.preImpactOrbit;
+OrbitState& PostImpactOrbit = Run.postImpactOrbit;
+Extended& SimTime = Run.simTime;
+Extended& TimeStep = Run.timeStep;
+std::int32_t& Tilt = Run.tilt;
 
 namespace {
 
@@ -74,9 +74,6 @@ const std::shared_future<RgbImage>& madeFor(const WindowPictures& pictures, Back
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
-
-// The run's state: the globals above.
-RunState Run{Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
 
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels

@@ -11,6 +11,7 @@
 #include "Backgrounds.h"
 #include "Controls.h"
 #include "OrbitModel.h"
+#include "Run.h"
 #include "WindowPictures.h"
 
 #include <QMargins>
@@ -129,17 +130,16 @@ private:
 
 extern TForm1* Form1;
 
-// The run's flags and step counter.
-extern bool Stopped;           // the run ends at its next check
-extern bool Paused;            // the run holds after the current step
-extern std::int64_t StepCount; // steps since the last Start; 64 bits, so it never overflows
-
-// The simulation's state.
-extern OrbitState PreImpactOrbit;  // drawn blue
-extern OrbitState PostImpactOrbit; // drawn red
-extern Extended SimTime;           // simulated time since the impact instant [s]
-extern Extended TimeStep;          // simulated seconds per step [s]
-extern std::int32_t Tilt;          // view tilt [degrees]
+// The run's state (Run.h), and the window unit's names for its fields.
+extern RunState Run;
+extern bool& Stopped;               // the run ends at its next check
+extern bool& Paused;                // the run holds after the current step
+extern std::int64_t& StepCount;     // steps since the last Start
+extern OrbitState& PreImpactOrbit;  // drawn blue
+extern OrbitState& PostImpactOrbit; // drawn red
+extern Extended& SimTime;           // simulated time since the impact instant [s]
+extern Extended& TimeStep;          // simulated seconds per step [s]
+extern std::int32_t& Tilt;          // view tilt [degrees]
 
 // Writes the calendar date of an instant given as MJD [days] into the day, month and year fields.
 void ShowDate(double mjd);

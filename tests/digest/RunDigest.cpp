@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
 
     PlainProgram program;
     PlainWindow& window = program.window;
-    RunState run = program.run();
+    RunState& run = program.state;
     window.setOption(&ViewOptions::tilted, tilted, run);
     window.setSpeed(speed);
     startRun(run, window);

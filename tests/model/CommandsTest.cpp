@@ -33,7 +33,7 @@ protected:
     int run(int steps) { return program.window.run(state, program.pass, steps); }
 
     PlainProgram program;
-    RunState state = program.run();
+    RunState& state = program.state;
 };
 
 // One row per command sequence from the started program: the flags and buttons it leaves.
@@ -151,7 +151,7 @@ TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
     };
     for (const auto& c : cases) {
         PlainProgram fresh;
-        RunState run = fresh.run();
+        RunState& run = fresh.state;
         resetRun(run, fresh.window);
         for (const std::string_view button : c.presses)
             fresh.window.press(button, run);
