@@ -159,7 +159,7 @@ TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
     }
     // A tab stop hidden with the controls in its panel at other places: the nearest one before it
     // that is shown, passing over those hidden themselves or in a hidden panel.
-    const auto hiddenOnes = [](std::vector<std::string_view> hidden) {
+    const auto hiddenOnes = [](const std::vector<std::string_view>& hidden) {
         return [hidden](std::string_view name) {
             return std::find(hidden.begin(), hidden.end(), name) == hidden.end();
         };
