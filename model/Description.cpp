@@ -214,3 +214,10 @@ std::string viewDescription(const ViewOptions& options) {
         text += "Keiner der beiden Monde wird gezeichnet.";
     return text;
 }
+
+const OptionControl& optionControlOf(bool ViewOptions::*option) {
+    for (const OptionControl& control : OptionControls)
+        if (control.option == option)
+            return control;
+    return OptionControls[0]; // every option has its row
+}

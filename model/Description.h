@@ -117,6 +117,33 @@ struct ViewOptions {
     friend constexpr bool operator==(const ViewOptions&, const ViewOptions&) = default;
 };
 
+// The control that shows each option, in ViewOptions' order: of an option group, the button
+// selected while the option holds (`set`) and the one selected while it does not (`cleared`); a
+// check box is ticked while its option holds (`set` and `cleared` both name it).
+struct OptionControl {
+    bool ViewOptions::*option;
+    std::string_view set;
+    std::string_view cleared;
+};
+inline constexpr OptionControl OptionControls[] = {
+    {&ViewOptions::curvesShown, "RadioButton1", "RadioButton2"},
+    {&ViewOptions::tilted, "RadioButton4", "RadioButton3"},
+    {&ViewOptions::preImpactShown, "CheckBox1", "CheckBox1"},
+    {&ViewOptions::postImpactShown, "CheckBox2", "CheckBox2"},
+};
+
+// The options as the controls show them: `checked(name)` tells whether the option button or check
+// box of that name is checked.
+template <typename Checked> ViewOptions optionsShownBy(const Checked& checked) {
+    ViewOptions options;
+    for (const OptionControl& control : OptionControls)
+        options.*control.option = checked(control.set);
+    return options;
+}
+
+// The row of OptionControls for `option`.
+const OptionControl& optionControlOf(bool ViewOptions::*option);
+
 // What the view shows with `options`, in German, for assistive technology. The markers follow the
 // check boxes from the next composition on; Reset always draws both.
 std::string viewDescription(const ViewOptions& options);

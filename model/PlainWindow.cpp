@@ -77,6 +77,14 @@ void PlainWindow::setChecked(std::string_view component, bool checked, RunState&
     }
 }
 
+void PlainWindow::setOption(bool ViewOptions::*option, bool value, RunState& run) {
+    const OptionControl& control = optionControlOf(option);
+    if (control.set == control.cleared)
+        setChecked(control.set, value, run);
+    else
+        setChecked(value ? control.set : control.cleared, true, run);
+}
+
 void PlainWindow::setSpeed(int position) {
     speed_ = std::clamp(position, SlowestSpeed, FastestSpeed);
 }
@@ -85,17 +93,13 @@ void PlainWindow::typeHour(std::string_view text) {
     if (closed_)
         return;
     setReadout(3, text);
-    hourTyped_ = true;
+    hourFieldChanged();
 }
 
 int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     int done = 0;
     while (done < maxSteps && stepping(run)) {
-        pass.step(run, speed_, *this);
-        if (hourTyped_) {
-            hourTyped_ = false;
-            setReadout(3, pass.readouts().hour());
-        }
+        pass.step(run, *this);
         ++done;
         if (run.stepCount % StepsPerFrame == 0)
             break;
@@ -103,21 +107,17 @@ int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     return done;
 }
 
+std::string_view PlainWindow::focusAfterHiding(std::string_view lost) const {
+    return ::focusAfterHiding(
+        lost, [this](std::string_view component) { return controls_[indexOf(component)].shown; });
+}
+
 ViewOptions PlainWindow::options() const {
-    return {checked("RadioButton1"), checked("RadioButton4"), checked("CheckBox1"),
-            checked("CheckBox2")};
+    return optionsShownBy([this](std::string_view control) { return checked(control); });
 }
 
 const RgbImage& PlainWindow::pictureOf(BackgroundKind kind) const {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return *pictures_[0];
-    case BackgroundKind::DiscOnly:
-        return *pictures_[1];
-    case BackgroundKind::CurvesTilted:
-        return *pictures_[2];
-    }
-    return *pictures_[0];
+    return *pictures_[static_cast<std::size_t>(kind)]; // in BackgroundKinds' order
 }
 
 void PlainWindow::setReadout(std::size_t i, std::string_view text) {
@@ -164,7 +164,6 @@ PlainProgram::PlainProgram()
       discOnly(makeBackground(BackgroundKind::DiscOnly)),
       curvesTilted(makeBackground(BackgroundKind::CurvesTilted)),
       window(curvesFaceOn, discOnly, curvesTilted) {
-    RunState state = run();
     createRun(state, window, SceneSize);
 }
 

@@ -15,8 +15,8 @@
 
 class PlainWindow final : public RunWindow {
 public:
-    // `curvesFaceOn`, `discOnly`, `curvesTilted`: the pictures of Image1, Image2 and Image4, which
-    // must outlive the window.
+    // `curvesFaceOn`, `discOnly`, `curvesTilted`: the backgrounds in BackgroundKinds' order, which
+    // the boxes of BackgroundBoxes hold; they must outlive the window.
     PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
                 const RgbImage& curvesTilted);
 
@@ -28,6 +28,9 @@ public:
     // An option button or check box set or cleared. An option button that becomes selected clears
     // the other of its group and selects the background; one cannot be cleared by itself.
     void setChecked(std::string_view component, bool checked, RunState& run);
+    // The control that shows `option` set so that the option holds `value` (OptionControls), as
+    // setChecked sets it.
+    void setOption(bool ViewOptions::*option, bool value, RunState& run);
     // The speed bar moved to `position`, clamped to its range.
     void setSpeed(int position);
     // The hour field's text replaced by typing. The run writes its hour back at its next step (or
@@ -37,8 +40,7 @@ public:
     // --- The run loop ---
 
     // Takes up to `maxSteps` passes while the run is stepping, and returns after a composition, so
-    // that a caller that shows frames can present it. Returns the steps taken. After a pass, a
-    // typed hour field is given the run's hour again.
+    // that a caller that shows frames can present it. Returns the steps taken.
     int run(RunState& run, RunPass& pass, int maxSteps);
 
     // --- What the controls show ---
@@ -50,9 +52,11 @@ public:
     };
     // The state of the component at `index` in the layout table.
     const ControlState& control(std::size_t index) const { return controls_[index]; }
-    int speed() const { return speed_; }
     // The readouts in ReadoutFields order.
     const std::string& readout(std::size_t i) const { return readouts_[i]; }
+    // The control to take the keyboard focus from `lost`, now hidden (focusAfterHiding); empty
+    // when none is shown.
+    std::string_view focusAfterHiding(std::string_view lost) const;
     // True once the window has closed ("Ende"): every control disabled.
     bool closed() const { return closed_; }
     // Increment whenever a control's state (or with it the view's description), a readout's text
@@ -64,6 +68,7 @@ public:
 
     // RunWindow
     ViewOptions options() const override;
+    int speed() const override { return speed_; }
     const RgbImage& pictureOf(BackgroundKind kind) const override;
     void showDate(const DateTexts& date) override;
     void showHour(std::string_view text) override;
@@ -81,7 +86,6 @@ private:
     std::array<ControlState, Components.size()> controls_{};
     std::array<std::string, std::size(ReadoutFields)> readouts_;
     int speed_ = SpeedAtStart;
-    bool hourTyped_ = false; // the hour field typed into since the run last wrote it
     bool closed_ = false;
     int controlsSerial_ = 0;
     int readoutsSerial_ = 0;
@@ -97,12 +101,10 @@ struct PlainProgram {
     PlainProgram(const PlainProgram&) = delete;
     PlainProgram& operator=(const PlainProgram&) = delete;
 
-    RunState run() { return storage.state(); }
-
     const RgbImage curvesFaceOn;
     const RgbImage discOnly;
     const RgbImage curvesTilted;
     PlainWindow window;
-    RunStorage storage;
+    RunState state;
     RunPass pass;
 };

@@ -2,14 +2,15 @@
 
 #include "Frame.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
-ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
+ReadoutTurn RunPass::step(RunState& run, RunWindow& window) {
     if (run.stepCount == 0)
         readouts_ = ReadoutClock{}; // a fresh run: its first step forms every readout
     ++run.stepCount;
-    run.timeStep = timeStepAt(speedPosition);
+    run.timeStep = timeStepAt(window.speed());
     // The readouts show the time at the start of this step, written only where they turned.
     const ReadoutTurn turn = readouts_.moveTo(run.simTime);
     if (turn.date)
@@ -25,6 +26,12 @@ ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
         composeFrame(options.preImpactShown, markers.pre, options.postImpactShown, markers.post);
     }
     run.simTime += run.timeStep;
+    if (window.hourFieldChanged_) {
+        // Cleared first: a front end whose field reports every change of its text, the run's own
+        // write included, marks it again, and the next step finds the text written already.
+        window.hourFieldChanged_ = false;
+        window.showHour(readouts_.hour());
+    }
     if (!turn.any() && !composing)
         return turn;
     if (std::string* trace = window.trace()) {
@@ -37,6 +44,43 @@ ReadoutTurn RunPass::step(RunState& run, int speedPosition, RunWindow& window) {
             *trace += frameLine(run.stepCount, markers.pre, markers.post);
     }
     return turn;
+}
+
+std::string_view boxOf(BackgroundKind kind) {
+    for (const BackgroundBox& box : BackgroundBoxes)
+        if (box.kind == kind)
+            return box.box;
+    return BackgroundBoxes[0].box; // every kind has its box
+}
+
+const BackgroundKind* backgroundIn(std::string_view box) {
+    for (const BackgroundBox& held : BackgroundBoxes)
+        if (held.box == box)
+            return &held.kind;
+    return nullptr;
+}
+
+std::string_view focusAfterHiding(std::string_view lost,
+                                  const std::function<bool(std::string_view)>& shown) {
+    const auto shownWithPanels = [&shown](const Component* component) {
+        for (; component != nullptr; component = findComponent(component->parent))
+            if (!shown(component->name))
+                return false;
+        return true;
+    };
+    const Component* hidden = findComponent(lost);
+    if (hidden == nullptr)
+        return {};
+    for (const Component& other : Components)
+        if (&other != hidden && other.parent == hidden->parent &&
+            other.geometry.left == hidden->geometry.left &&
+            other.geometry.top == hidden->geometry.top && shownWithPanels(&other))
+            return other.name;
+    const auto* at = std::find(std::begin(TabOrder), std::end(TabOrder), lost);
+    while (at != std::begin(TabOrder))
+        if (shownWithPanels(findComponent(*--at)))
+            return *at;
+    return {};
 }
 
 void selectBackground(RunState& run, const RunWindow& window) {

@@ -1,8 +1,8 @@
 #pragma once
 // One run of the simulation, as the desktop's run loop, the web core and the digest tool all take
 // it: the pass of one step, what each command does to the run's state and which controls it then
-// shows or hides, and the background the options select. The state is handed in: the desktop keeps
-// it in its window unit's globals, the web core and the digest tool in a RunStorage of their own.
+// shows or hides, and the background the options select. The state (RunState) is handed in: the
+// desktop keeps it in its window unit's globals, the web core and the digest tool in their own.
 // Nothing here holds state between calls beyond what it is handed.
 
 #include "Backgrounds.h"
@@ -13,47 +13,57 @@
 #include "RunStep.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-// The run's state, referred to where its owner keeps it.
+// The run's state, declared here alone: the desktop's window unit keeps one as its globals (each of
+// its names refers to a field here), the web core and the digest tool keep theirs in their own
+// program. As the window is created: neither stopped nor paused. Not copied: every command and
+// pass works on its owner's one.
 struct RunState {
-    bool& stopped;               // the run ends at its next check
-    bool& paused;                // the run holds after the current step
-    std::int64_t& stepCount;     // steps since the last Start
-    OrbitState& preImpactOrbit;  // drawn blue
-    OrbitState& postImpactOrbit; // drawn red
-    Extended& simTime;           // simulated time since the impact instant [s]
-    Extended& timeStep;          // simulated seconds per step [s]
-    std::int32_t& tilt;          // view tilt [degrees]
+    bool stopped = false;         // the run ends at its next check
+    bool paused = false;          // the run holds after the current step
+    std::int64_t stepCount = 0;   // steps since the last Start; 64 bits, never overflows
+    OrbitState preImpactOrbit{};  // drawn blue
+    OrbitState postImpactOrbit{}; // drawn red
+    Extended simTime = 0.0L;      // simulated time since the impact instant [s]
+    Extended timeStep = 0.0L;     // simulated seconds per step [s]
+    std::int32_t tilt = 0;        // view tilt [degrees]
+
+    RunState() = default;
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
 };
 
-// The run's state held in one place, for an owner without globals of its own. As the window is
-// created: neither stopped nor paused.
-struct RunStorage {
-    bool stopped = false;
-    bool paused = false;
-    std::int64_t stepCount = 0;
-    OrbitState preImpactOrbit{};
-    OrbitState postImpactOrbit{};
-    Extended simTime = 0.0L;
-    Extended timeStep = 0.0L;
-    std::int32_t tilt = 0;
-
-    RunState state() {
-        return {stopped,         paused,  stepCount, preImpactOrbit,
-                postImpactOrbit, simTime, timeStep,  tilt};
-    }
+// The picture boxes of the view that hold the backgrounds, in BackgroundKinds' order, and the one
+// on the info panel that holds the info page.
+struct BackgroundBox {
+    BackgroundKind kind;
+    std::string_view box;
 };
+inline constexpr BackgroundBox BackgroundBoxes[] = {
+    {BackgroundKind::CurvesFaceOn, "Image1"},
+    {BackgroundKind::DiscOnly, "Image2"},
+    {BackgroundKind::CurvesTilted, "Image4"},
+};
+inline constexpr std::string_view InfoPageBox = "Image5";
 
-// What the run needs of the window it runs in: the options its controls hold, the background
-// pictures, the readouts and the controls the commands show or hide. Each front end implements it
-// over its own controls.
+// The box that holds the background `kind`.
+std::string_view boxOf(BackgroundKind kind);
+// The background the picture box `box` holds; nullptr for the info page's box or another name.
+const BackgroundKind* backgroundIn(std::string_view box);
+
+// What the run needs of the window it runs in: the options and speed its controls hold, the
+// background pictures, the readouts and the controls the commands show or hide. Each front end
+// implements it over its own controls.
 class RunWindow {
 public:
     // The two option groups and the moon check boxes as they stand.
     virtual ViewOptions options() const = 0;
-    // The picture the window holds for a background (Image1, Image2, Image4).
+    // The speed bar's position (SlowestSpeed..FastestSpeed) as it stands, read at every step.
+    virtual int speed() const = 0;
+    // The picture the window holds for a background, in its box (boxOf).
     virtual const RgbImage& pictureOf(BackgroundKind kind) const = 0;
     // Writes the three date fields; the hour field.
     virtual void showDate(const DateTexts& date) = 0;
@@ -67,12 +77,34 @@ public:
     // Where the run's record goes while a scripted run is replayed (see RunPass), else nullptr.
     virtual std::string* trace() const { return nullptr; }
 
+    // The hour field's text has changed since the run last wrote it: typed, pasted, or set through
+    // the accessibility interface. The run writes its hour back at its next step (RunPass::step);
+    // until then the field shows that text. Otherwise the run writes the hour only when it turns,
+    // so that a step costs no comparison of the field's text.
+    void hourFieldChanged() { hourFieldChanged_ = true; }
+
 protected:
     RunWindow() = default;
     RunWindow(const RunWindow&) = default;
     RunWindow& operator=(const RunWindow&) = default;
     ~RunWindow() = default;
+
+private:
+    friend class RunPass;
+    bool hourFieldChanged_ = false;
 };
+
+// The control that takes the keyboard focus when `lost`, which has it, is hidden (itself or a
+// panel it lies in): the control shown in its place (the same parent and place, as "Pause" and
+// "Weiter" take turns), else the nearest tab stop before it in TabOrder that is shown ("Info", the
+// control that brings the hidden info panel back, after "Simulation"). Left to pass along the tab
+// order, the focus would reach "Ende" after "Pause" or "Start" after "Simulation", where the next
+// press of the space bar would end the program or start, restart or end the run and lose its
+// progress; left alone, it would fall out of the window. `shown(name)`: whether a component is
+// shown itself once the change is made; the panels it lies in are looked up in the layout table.
+// Empty when no control is shown.
+std::string_view focusAfterHiding(std::string_view lost,
+                                  const std::function<bool(std::string_view)>& shown);
 
 // True while the run loop takes steps: a run is going (not stopped) and is not held by Pause.
 inline bool stepping(const RunState& run) {
@@ -85,14 +117,16 @@ class RunPass {
 public:
     // One step, the loop's pass up to its event handling:
     //   1. StepCount + 1 (a StepCount of 0 is a fresh run: the readouts are formed afresh);
-    //   2. TimeStep from the speed bar's position (1..100);
+    //   2. TimeStep from the speed bar's position (window.speed(), 1..100);
     //   3. the readouts of the time at the start of the step, written where they turned;
     //   4-5. both orbits stepped, and projected when the step composes;
     //   6. every StepsPerFrame steps a composition with the moons the check boxes ask for;
-    //   7. SimTime advanced by TimeStep.
+    //   7. SimTime advanced by TimeStep;
+    //   8. the hour written back, if the hour field has changed since the run last wrote it
+    //      (RunWindow::hourFieldChanged).
     // With a trace, a readout turn is recorded as "R <step> <day>.<month>.<year><hour text>" and a
     // composition as frameLine gives it.
-    ReadoutTurn step(RunState& run, int speedPosition, RunWindow& window);
+    ReadoutTurn step(RunState& run, RunWindow& window);
 
     // The readouts at the time the last step started.
     const ReadoutClock& readouts() const { return readouts_; }

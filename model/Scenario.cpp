@@ -357,7 +357,7 @@ std::string replayScenario(const Scenario& scenario) {
     return replayCommands(scenario.commands);
 }
 
-PlainReplay::PlainReplay() : run(program.run()) {
+PlainReplay::PlainReplay() {
     setPresentHook(&presentOnPlainView);
     resetRun(run, program.window); // the first activation's, not recorded
 }

@@ -130,5 +130,5 @@ public:
     ShownWindow shown() const;
 
     PlainProgram program;
-    RunState run;
+    RunState& run = program.state;
 };

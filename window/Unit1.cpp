@@ -10,6 +10,7 @@
 #include "Run.h"
 #include "Toolkit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -34,15 +35,15 @@
 
 TForm1* Form1 = nullptr;
 
-bool Stopped = false;
-bool Paused = false;
-std::int64_t StepCount = 0;
-
-OrbitState PreImpactOrbit{};
-OrbitState PostImpactOrbit{};
-Extended SimTime = 0.0L;
-Extended TimeStep = 0.0L;
-std::int32_t Tilt = 0;
+RunState Run;
+bool& Stopped = Run.stopped;
+bool& Paused = Run.paused;
+std::int64_t& StepCount = Run.stepCount;
+OrbitState& PreImpactOrbit = Run.preImpactOrbit;
+OrbitState& PostImpactOrbit = Run.postImpactOrbit;
+Extended& SimTime = Run.simTime;
+Extended& TimeStep = Run.timeStep;
+std::int32_t& Tilt = Run.tilt;
 
 namespace {
 
@@ -55,32 +56,24 @@ constexpr int RestoredTop = 1154;
 
 // The parent named in the layout table for the window's client area.
 constexpr std::string_view ClientAreaName = "Form1";
-// The picture box on the info panel, which holds the info page; those of the view hold the
-// backgrounds.
-constexpr std::string_view InfoPageBoxName = "Image5";
 
-// The backgrounds the view's picture boxes hold.
-constexpr struct {
-    std::string_view box;
-    std::shared_future<RgbImage> WindowPictures::*picture;
-} ViewPictures[] = {
-    {"Image1", &WindowPictures::curvesFaceOn},
-    {"Image2", &WindowPictures::discOnly},
-    {"Image4", &WindowPictures::curvesTilted},
-};
+// The picture start-up makes for a background.
+const std::shared_future<RgbImage>& madeFor(const WindowPictures& pictures, BackgroundKind kind) {
+    switch (kind) {
+    case BackgroundKind::CurvesFaceOn:
+        return pictures.curvesFaceOn;
+    case BackgroundKind::DiscOnly:
+        return pictures.discOnly;
+    case BackgroundKind::CurvesTilted:
+        return pictures.curvesTilted;
+    }
+    Q_UNREACHABLE();
+}
 
 // True while a RunLoop is active. A Start inside it sets up a fresh run and returns to the active
 // loop, which carries on as that run, instead of nesting another loop on the stack: one loop per
 // click would, after some thousands of clicks, overflow the stack.
 bool LoopActive = false;
-
-// True when the hour field's text has changed since the run last wrote it: typed, pasted, set by a
-// handler or through the accessibility interface (its textChanged signal). The run then writes the
-// hour back at its next step; otherwise only when the hour turns.
-bool HourFieldChanged = false;
-
-// The run's state: the globals above.
-RunState Run{Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
 
 // The layout was made for a narrower face than Liberation Sans: an option whose caption would be
 // clipped at its laid-out width is widened to its caption ("nach dem 26.9.2022" needs 144 pixels
@@ -91,12 +84,11 @@ int widenedToCaption(const QWidget* option, int laidOutWidth) {
 
 // The picture box of that name, showing its picture from `pictures`.
 PictureBox* makePictureBox(QWidget* parent, std::string_view name, const WindowPictures& pictures) {
-    if (name == InfoPageBoxName)
+    if (name == InfoPageBox)
         return new PictureBox(parent, pictures.infoPage, pictures.infoPage2x);
-    for (const auto& [box, picture] : ViewPictures)
-        if (box == name)
-            return new PictureBox(parent, pictures.*picture);
-    Q_UNREACHABLE(); // the layout table has no other picture box
+    const BackgroundKind* background = backgroundIn(name);
+    Q_ASSERT(background); // the layout table has no other picture box
+    return new PictureBox(parent, madeFor(pictures, *background));
 }
 
 // A new component of the table's kind, with its text and initial state, not yet placed.
@@ -154,15 +146,14 @@ QRect placeOf(const Component& component, const QWidget* widget) {
     return place;
 }
 
-// "Pause" and "Weiter" take turns at one place. Hiding the one that has the keyboard focus would
-// pass the focus along the tab order to "Ende", where the next press of the space bar would end the
-// program; the button shown in its place takes the focus instead.
-void swapInPlace(QWidget* hidden, QWidget* shown) {
-    const bool hadFocus = hidden->window()->focusWidget() == hidden;
-    setVisibleIfChanged(hidden, false);
-    setVisibleIfChanged(shown, true);
-    if (hadFocus)
-        shown->setFocus(Qt::OtherFocusReason);
+// Gives the keyboard focus, which `lost` has, to the control the model names once `lost` is hidden
+// (focusAfterHiding); `hiding`, a component about to be hidden, counts as hidden already.
+void passFocusOn(std::string_view lost, std::string_view hiding = {}) {
+    const std::string_view to = focusAfterHiding(lost, [hiding](std::string_view component) {
+        return component != hiding && !Form1->componentNamed(component)->isHidden();
+    });
+    if (!to.empty())
+        Form1->componentNamed(to)->setFocus(Qt::OtherFocusReason);
 }
 
 void presentOnPaintBox() {
@@ -179,19 +170,25 @@ void writeDate(const DateTexts& texts) {
     setTextIfChanged(Form1->Edit4, texts.year);
 }
 
-// The window as the run sees it: the options, pictures and readouts of Form1's controls.
+// The window as the run sees it: the options, speed, pictures and readouts of Form1's controls.
 class FormControls final : public RunWindow {
 public:
     ViewOptions options() const override {
-        return {Form1->RadioButton1->isChecked(), Form1->RadioButton4->isChecked(),
-                Form1->CheckBox1->isChecked(), Form1->CheckBox2->isChecked()};
+        return optionsShownBy([](std::string_view control) {
+            return static_cast<const QAbstractButton*>(Form1->componentNamed(control))->isChecked();
+        });
     }
+    int speed() const override { return Form1->ScrollBar1->value(); }
     const RgbImage& pictureOf(BackgroundKind kind) const override { return ::pictureOf(kind); }
     void showDate(const DateTexts& date) override { writeDate(date); }
     void showHour(std::string_view text) override { setTextIfChanged(Form1->Edit1, text); }
     void swapShown(std::string_view hidden, std::string_view shown) override {
-        swapInPlace(Form1->findChild<QWidget*>(toQString(hidden)),
-                    Form1->findChild<QWidget*>(toQString(shown)));
+        QWidget* const hiddenWidget = Form1->componentNamed(hidden);
+        const bool hadFocus = Form1->focusWidget() == hiddenWidget;
+        setVisibleIfChanged(hiddenWidget, false);
+        setVisibleIfChanged(Form1->componentNamed(shown), true);
+        if (hadFocus)
+            passFocusOn(hidden);
     }
     void setShown(std::string_view component, bool shown) override {
         setVisibleIfChanged(Form1->findChild<QWidget*>(toQString(component)), shown);
@@ -205,15 +202,7 @@ FormControls Controls;
 void RunLoop() {
     RunPass pass;
     do {
-        pass.step(Run, Form1->ScrollBar1->value(), Controls);
-        // The hour field also takes typing, which the run overwrites at its next step: written
-        // when the hour turns (the pass) or when its text has changed since (HourFieldChanged).
-        // Comparing it at every step instead cost one to two percent of the run loop's steps per
-        // second.
-        if (HourFieldChanged) {
-            HourFieldChanged = false; // set again by the write, which the next step then finds done
-            setTextIfChanged(Form1->Edit1, pass.readouts().hour());
-        }
+        pass.step(Run, Controls);
         ProcessMessages();
         // A Pause read ahead of a close (queued behind "Ende" while the program was busy) must not
         // hold a run that nobody can continue any more.
@@ -227,15 +216,7 @@ void RunLoop() {
 // --- Routines reaching the window through Form1 ---
 
 const RgbImage& pictureOf(BackgroundKind kind) {
-    switch (kind) {
-    case BackgroundKind::CurvesFaceOn:
-        return Form1->Image1->picture();
-    case BackgroundKind::DiscOnly:
-        return Form1->Image2->picture();
-    case BackgroundKind::CurvesTilted:
-        return Form1->Image4->picture();
-    }
-    Q_UNREACHABLE();
+    return static_cast<const PictureBox*>(Form1->componentNamed(boxOf(kind)))->picture();
 }
 
 void ShowDate(double mjd) {
@@ -425,7 +406,9 @@ void TForm1::orderTabStops() {
 }
 
 void TForm1::connectHandlers() {
-    connect(Edit1, &QLineEdit::textChanged, this, [] { HourFieldChanged = true; });
+    // Every change of the hour field's text, however it comes (typed, pasted, set through the
+    // accessibility interface, written by the run), tells the run (RunWindow::hourFieldChanged).
+    connect(Edit1, &QLineEdit::textChanged, this, [] { Controls.hourFieldChanged(); });
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -569,13 +552,10 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    // Hidden with the keyboard focus on "Simulation", the panel would pass the focus along the tab
-    // order to "Start" or "Reset", where the next press of the space bar would start a run, or,
-    // during a run, restart or end it and lose its progress. "Info" takes the focus instead: the
-    // control that brings the page back, where the space bar undoes just this step and the run
-    // goes on; and a keyboard user finds the way back where the page was left.
+    // The focus is passed on before the panel is hidden, so that Qt does not pass it along the tab
+    // order first: "Info" takes it, where the space bar undoes just this step and the run goes on.
     if (Panel6->isAncestorOf(focusWidget()))
-        Button7->setFocus(Qt::OtherFocusReason);
+        passFocusOn(focusWidget()->objectName().toStdString(), "Panel6");
     hideInfo(Controls);
     infoPanelShownOrHidden();
     ProcessMessages(); // repaints what the info panel uncovered

@@ -11,6 +11,7 @@
 #include "Backgrounds.h"
 #include "Controls.h"
 #include "OrbitModel.h"
+#include "Run.h"
 #include "WindowPictures.h"
 
 #include <QMargins>
@@ -45,6 +46,9 @@ public:
 
     // The area that holds the panels; scroll bars appear when the window is smaller than it.
     QWidget* clientArea() const { return client_; }
+
+    // The component of that name in the layout table.
+    QWidget* componentNamed(std::string_view name) const;
 
     // The view.
     Panel* Panel1;
@@ -107,8 +111,6 @@ protected:
 
 private:
     void buildComponents();
-    // The component of that name in the layout table.
-    QWidget* componentNamed(std::string_view name) const;
     void fitViewToDisplay();
     void fitMinimumToShown();
     void infoPanelShownOrHidden();
@@ -128,17 +130,16 @@ private:
 
 extern TForm1* Form1;
 
-// The run's flags and step counter.
-extern bool Stopped;           // the run ends at its next check
-extern bool Paused;            // the run holds after the current step
-extern std::int64_t StepCount; // steps since the last Start; 64 bits, so it never overflows
-
-// The simulation's state.
-extern OrbitState PreImpactOrbit;  // drawn blue
-extern OrbitState PostImpactOrbit; // drawn red
-extern Extended SimTime;           // simulated time since the impact instant [s]
-extern Extended TimeStep;          // simulated seconds per step [s]
-extern std::int32_t Tilt;          // view tilt [degrees]
+// The run's state (Run.h), and the window unit's names for its fields.
+extern RunState Run;
+extern bool& Stopped;               // the run ends at its next check
+extern bool& Paused;                // the run holds after the current step
+extern std::int64_t& StepCount;     // steps since the last Start
+extern OrbitState& PreImpactOrbit;  // drawn blue
+extern OrbitState& PostImpactOrbit; // drawn red
+extern Extended& SimTime;           // simulated time since the impact instant [s]
+extern Extended& TimeStep;          // simulated seconds per step [s]
+extern std::int32_t& Tilt;          // view tilt [degrees]
 
 // Writes the calendar date of an instant given as MJD [days] into the day, month and year fields.
 void ShowDate(double mjd);

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
 
     PlainProgram program;
     PlainWindow& window = program.window;
-    RunState run = program.run();
-    window.setChecked(tilted ? "RadioButton4" : "RadioButton3", true, run);
+    RunState& run = program.state;
+    window.setOption(&ViewOptions::tilted, tilted, run);
     window.setSpeed(speed);
     startRun(run, window);
 

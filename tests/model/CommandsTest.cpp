@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ protected:
     int run(int steps) { return program.window.run(state, program.pass, steps); }
 
     PlainProgram program;
-    RunState state = program.run();
+    RunState& state = program.state;
 };
 
 // One row per command sequence from the started program: the flags and buttons it leaves.
@@ -103,12 +104,90 @@ TEST_F(CommandsTest, OptionGroupsAndCheckBoxes) {
     EXPECT_TRUE(program.window.options().preImpactShown);
 }
 
+// Each option set through its control, both ways, is the option the window reports; the others
+// keep theirs.
+TEST_F(CommandsTest, EachOptionFollowsItsControl) {
+    for (const OptionControl& control : OptionControls)
+        for (const bool value : {false, true, false}) {
+            const ViewOptions before = program.window.options();
+            program.window.setOption(control.option, value, state);
+            ViewOptions expected = before;
+            expected.*control.option = value;
+            EXPECT_EQ(program.window.options(), expected) << control.set << " " << value;
+        }
+}
+
+// Each background is the picture of its box, and the info page's box holds none.
+TEST_F(CommandsTest, EachBackgroundLiesInItsBox) {
+    const RgbImage* pictures[] = {&program.curvesFaceOn, &program.discOnly, &program.curvesTilted};
+    for (std::size_t i = 0; i < std::size(BackgroundBoxes); ++i) {
+        const BackgroundBox& box = BackgroundBoxes[i];
+        EXPECT_EQ(box.kind, BackgroundKinds[i]);
+        EXPECT_EQ(boxOf(box.kind), box.box);
+        ASSERT_NE(backgroundIn(box.box), nullptr);
+        EXPECT_EQ(*backgroundIn(box.box), box.kind);
+        EXPECT_EQ(&program.window.pictureOf(box.kind), pictures[i]) << box.box;
+    }
+    EXPECT_EQ(backgroundIn(InfoPageBox), nullptr);
+    for (const Component& component : Components) {
+        if (component.kind == ComponentKind::PictureBox) {
+            EXPECT_TRUE(component.name == InfoPageBox || backgroundIn(component.name) != nullptr)
+                << component.name;
+        }
+    }
+}
+
+// Which control takes the keyboard focus from one that the commands hide: the one that takes turns
+// with it at its place, else the nearest tab stop before it that is shown.
+TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
+    const struct {
+        std::vector<std::string_view> presses;
+        std::string_view lost;
+        std::string_view to;
+    } cases[] = {
+        {{"Button6", "Button1", "Button3"}, "Button3", "Button4"}, // Pause: Weiter in its place
+        {{"Button6", "Button1", "Button3", "Button4"}, "Button4", "Button3"}, // and back
+        {{"Button6"}, "Button6", "Button7"}, // Simulation, its panel hidden: Info before it
+    };
+    for (const auto& c : cases) {
+        PlainProgram fresh;
+        RunState& run = fresh.state;
+        resetRun(run, fresh.window);
+        for (const std::string_view button : c.presses)
+            fresh.window.press(button, run);
+        EXPECT_EQ(fresh.window.focusAfterHiding(c.lost), c.to) << c.lost;
+    }
+    // A tab stop hidden with the controls in its panel at other places: the nearest one before it
+    // that is shown, passing over those hidden themselves or in a hidden panel.
+    const auto hiddenOnes = [](const std::vector<std::string_view>& hidden) {
+        return [hidden](std::string_view name) {
+            return std::find(hidden.begin(), hidden.end(), name) == hidden.end();
+        };
+    };
+    EXPECT_EQ(focusAfterHiding("Edit2", hiddenOnes({"Edit2"})), "RadioButton2");
+    EXPECT_EQ(focusAfterHiding("Edit2", hiddenOnes({"Edit2", "Panel3"})), "Button5");
+    EXPECT_EQ(focusAfterHiding("Button1", hiddenOnes({"Button1"})), "");
+    EXPECT_EQ(focusAfterHiding("Button1", hiddenOnes({"Panel2"})), "") << "nothing before it";
+}
+
 // The speed bar stays within its range.
 TEST_F(CommandsTest, SpeedStaysWithinTheBar) {
     for (const auto& [position, expected] : {std::pair{0, SlowestSpeed}, std::pair{1, 1},
                                              std::pair{37, 37}, std::pair{1000, FastestSpeed}}) {
         program.window.setSpeed(position);
         EXPECT_EQ(program.window.speed(), expected) << "position " << position;
+    }
+}
+
+// Each step takes the time step of the speed the window shows at that step, however often it moves.
+TEST_F(CommandsTest, EachStepTakesTheWindowsSpeed) {
+    press("Button1");
+    for (const int position : {SpeedAtStart, FastestSpeed, SlowestSpeed, 37, 37, FastestSpeed}) {
+        program.window.setSpeed(position);
+        const Extended before = state.simTime;
+        EXPECT_EQ(run(1), 1);
+        EXPECT_EQ(state.timeStep, timeStepAt(position)) << "position " << position;
+        EXPECT_EQ(state.simTime, before + timeStepAt(position)) << "position " << position;
     }
 }
 
@@ -130,10 +209,83 @@ TEST_F(CommandsTest, FirstStepOfARunWritesEveryReadout) {
     press("Button1");
     run(2);
     press("Button1"); // afresh, inside the first
-    const ReadoutTurn turn = program.pass.step(state, SpeedAtStart, program.window);
+    const ReadoutTurn turn = program.pass.step(state, program.window);
     EXPECT_TRUE(turn.date && turn.hour);
     EXPECT_EQ(program.window.readout(3), " Stunden:  23");
     EXPECT_EQ(program.window.readout(0), "26");
+}
+
+// A typed hour stays in the field until the run's next step writes the hour back, whether it was
+// typed while stopped, running or paused; commands that take no step (Info, Simulation, Weiter)
+// leave it.
+TEST_F(CommandsTest, TypedHourStaysUntilTheNextStep) {
+    const std::string impactHour = program.window.readout(3);
+    struct Phase {
+        const char* name;
+        std::vector<std::string_view> before; // pressed before typing
+        std::vector<std::string_view> after;  // pressed after typing, before the step
+    };
+    for (const Phase& phase : {Phase{"stopped", {}, {"Button7", "Button6", "Button1"}},
+                               Phase{"running", {"Button1"}, {"Button7", "Button6"}},
+                               Phase{"paused", {"Button1", "Button3"}, {"Button7", "Button4"}}}) {
+        for (const std::string_view button : phase.before)
+            press(button);
+        run(3);
+        program.window.typeHour("abc");
+        for (const std::string_view button : phase.after)
+            press(button);
+        EXPECT_EQ(program.window.readout(3), "abc") << phase.name << ": before the step";
+        EXPECT_EQ(run(1), 1) << phase.name;
+        EXPECT_EQ(program.window.readout(3), impactHour) << phase.name << ": after the step";
+        EXPECT_EQ(run(1), 1) << phase.name;
+        EXPECT_EQ(program.window.readout(3), impactHour) << phase.name;
+        press("Button5");
+    }
+}
+
+// A window whose hour field reports every change of its text, the run's own writes included (as
+// the desktop's does), sees the same field as one that reports typing alone.
+TEST_F(CommandsTest, HourFieldThatReportsItsOwnWritesShowsTheSame) {
+    class ReportingWindow final : public RunWindow {
+    public:
+        explicit ReportingWindow(PlainWindow& plain) : plain_(plain) {}
+        ViewOptions options() const override { return plain_.options(); }
+        int speed() const override { return plain_.speed(); }
+        const RgbImage& pictureOf(BackgroundKind kind) const override {
+            return plain_.pictureOf(kind);
+        }
+        void showDate(const DateTexts& date) override { plain_.showDate(date); }
+        void showHour(std::string_view text) override {
+            ++writes;
+            if (plain_.readout(3) != text)
+                hourFieldChanged();
+            plain_.showHour(text);
+        }
+        void swapShown(std::string_view hidden, std::string_view shown) override {
+            plain_.swapShown(hidden, shown);
+        }
+        void setShown(std::string_view component, bool shown) override {
+            plain_.setShown(component, shown);
+        }
+        void close() override { plain_.close(); }
+        int writes = 0;
+
+    private:
+        PlainWindow& plain_;
+    };
+    ReportingWindow reporting(program.window);
+    press("Button1");
+    RunPass pass;
+    for (int i = 0; i < 3; ++i)
+        pass.step(state, reporting);
+    program.window.typeHour("7");
+    reporting.hourFieldChanged();
+    const int writes = reporting.writes;
+    pass.step(state, reporting);
+    EXPECT_EQ(program.window.readout(3), " Stunden:  23");
+    pass.step(state, reporting); // finds the text written already
+    pass.step(state, reporting);
+    EXPECT_EQ(reporting.writes, writes + 2) << "written back once, and once found done";
 }
 
 } // namespace

@@ -75,4 +75,38 @@ TEST(DescriptionTest, ViewDescriptionFollowsEveryOption) {
               std::string::npos);
 }
 
+// Every option has one control: a check box ticked for it, or two option buttons of one group, one
+// selected while it holds and one while it does not; no control shows two options.
+TEST(DescriptionTest, EachOptionHasItsControls) {
+    std::set<std::string_view> used;
+    for (const OptionControl& control : OptionControls) {
+        SCOPED_TRACE(std::string(control.set));
+        const Component* set = findComponent(control.set);
+        const Component* cleared = findComponent(control.cleared);
+        ASSERT_NE(set, nullptr);
+        ASSERT_NE(cleared, nullptr);
+        EXPECT_EQ(set->kind, cleared->kind);
+        if (set->kind == ComponentKind::RadioButton) {
+            EXPECT_NE(control.set, control.cleared);
+            EXPECT_EQ(describe(control.set).group, describe(control.cleared).group);
+            EXPECT_TRUE(used.insert(control.cleared).second);
+        } else {
+            EXPECT_EQ(set->kind, ComponentKind::CheckBox);
+            EXPECT_EQ(control.set, control.cleared);
+        }
+        EXPECT_TRUE(used.insert(control.set).second) << "shows two options";
+        EXPECT_EQ(&optionControlOf(control.option), &control);
+    }
+    for (const Component& component : Components) {
+        if (component.kind == ComponentKind::RadioButton ||
+            component.kind == ComponentKind::CheckBox) {
+            EXPECT_TRUE(used.count(component.name)) << component.name << " shows no option";
+        }
+    }
+    // As the window starts: the controls checked at start show the default options.
+    EXPECT_EQ(
+        optionsShownBy([](std::string_view name) { return findComponent(name)->checkedAtStart; }),
+        ViewOptions{});
+}
+
 } // namespace

@@ -34,11 +34,6 @@
 
 namespace {
 
-// The run's state: the window's globals.
-RunState globals() {
-    return {Stopped, Paused, StepCount, PreImpactOrbit, PostImpactOrbit, SimTime, TimeStep, Tilt};
-}
-
 // A scenario being replayed: its commands, the next one to give and the record.
 struct Replay {
     TForm1* form = nullptr;
@@ -137,7 +132,7 @@ void giveNext(Replay& replay) {
     QScrollBar* bar = replay.form->ScrollBar1;
     // A Start that begins a run returns when the run has ended: the window is read at the run's
     // first pump instead.
-    const bool starting = startsRun(command, globals());
+    const bool starting = startsRun(command, Run);
     replay.startShownDue = starting;
     switch (command.action) {
     case ScenarioAction::Press:
@@ -210,9 +205,8 @@ void giveDueCommands() {
         replay->record.frame(StepCount, shownBy(*replay->form));
     }
     bool gave = false;
-    const RunState run = globals();
     while (replay->next < replay->commands.size() && !Stopped &&
-           commandDue(replay->commands[replay->next], run)) {
+           commandDue(replay->commands[replay->next], Run)) {
         giveNext(*replay);
         gave = true;
         if (Paused)
@@ -243,7 +237,7 @@ std::string replayedThroughWindow(std::span<const ScenarioCommand> commands) {
     }
     setPumpHook(nullptr);
     Active = nullptr;
-    replay.record.state(globals());
+    replay.record.state(Run);
     return replay.record.text();
 }
 

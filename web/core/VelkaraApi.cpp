@@ -171,6 +171,12 @@ std::string descriptionJson() {
         object.add("labels", d.labels);
         object.add("group", d.group);
         object.add("labelledBy", d.labelledBy);
+        if (c.kind == ComponentKind::PictureBox) {
+            const BackgroundKind* background = backgroundIn(c.name);
+            object.add("picture", c.name == InfoPageBox   ? "InfoPage"
+                                  : background != nullptr ? nameOf(*background)
+                                                          : "");
+        }
     }
     components += ']';
     return out;
@@ -182,7 +188,7 @@ std::string descriptionJson() {
 struct DigestRun {
     DigestRun(const RgbImage& a, const RgbImage& b, const RgbImage& c) : window(a, b, c) {}
     PlainWindow window;
-    RunStorage storage;
+    RunState state;
     RunPass pass;
     std::string lines;
     std::string taken;
@@ -198,7 +204,7 @@ struct Core {
     std::vector<std::uint32_t> infoPage2xRgba;
 
     std::unique_ptr<PlainWindow> window;
-    RunStorage storage;
+    RunState state;
     RunPass pass;
 
     // Frames: a serial per present, the RGBA copy made when asked for, and the last composition's
@@ -223,8 +229,8 @@ struct Core {
 
 Core core;
 
-RunState run() {
-    return core.storage.state();
+RunState& run() {
+    return core.state;
 }
 
 void onPresent() {
@@ -263,7 +269,7 @@ VK_EXPORT void vk_init() {
         std::make_unique<PlainWindow>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
     setPresentHook(&onPresent);
     // The window created, then its first activation: a Reset.
-    RunState state = run();
+    RunState& state = run();
     createRun(state, *core.window, SceneSize);
     resetRun(state, *core.window);
 }
@@ -300,7 +306,7 @@ VK_EXPORT void vk_press(int component) {
     if (!isComponent(component))
         return;
     takeComposedLine();
-    RunState state = run();
+    RunState& state = run();
     const std::int64_t steps = state.stepCount;
     const bool stopped = state.stopped;
     core.window->press(Components[static_cast<std::size_t>(component)].name, state);
@@ -313,7 +319,7 @@ VK_EXPORT void vk_set_checked(int component, int checked) {
     if (!isComponent(component))
         return;
     takeComposedLine();
-    RunState state = run();
+    RunState& state = run();
     core.window->setChecked(Components[static_cast<std::size_t>(component)].name, checked != 0,
                             state);
 }
@@ -338,6 +344,14 @@ VK_EXPORT int vk_speed() {
     return core.window->speed();
 }
 
+VK_EXPORT int vk_focus_after_hiding(int component) {
+    if (!isComponent(component))
+        return -1;
+    const Component* to = findComponent(
+        core.window->focusAfterHiding(Components[static_cast<std::size_t>(component)].name));
+    return to == nullptr ? -1 : static_cast<int>(to - Components.data());
+}
+
 VK_EXPORT const char* vk_view_description() {
     core.viewDescription = viewDescription(core.window->options());
     return core.viewDescription.c_str();
@@ -348,16 +362,16 @@ VK_EXPORT int vk_ended() {
 }
 
 VK_EXPORT int vk_run_flags() {
-    return (core.storage.stopped ? 0 : 1) | (core.storage.paused ? 2 : 0);
+    return (core.state.stopped ? 0 : 1) | (core.state.paused ? 2 : 0);
 }
 
 VK_EXPORT int vk_stepping() {
-    RunState state = run();
+    RunState& state = run();
     return stepping(state) ? 1 : 0;
 }
 
 VK_EXPORT int vk_run(int maxSteps) {
-    RunState state = run();
+    RunState& state = run();
     const int done = core.window->run(state, core.pass, maxSteps);
     if (done > 0 && state.stepCount % StepsPerFrame == 0) {
         core.composed = true;
@@ -391,7 +405,7 @@ VK_EXPORT int vk_frame_serial() {
 }
 
 VK_EXPORT double vk_step_count() {
-    return static_cast<double>(core.storage.stepCount);
+    return static_cast<double>(core.state.stepCount);
 }
 
 VK_EXPORT const char* vk_frame_digest() {
@@ -411,7 +425,7 @@ VK_EXPORT const char* vk_random_record(double seed, int count) {
     core.randomRecord = replayCommands(randomCommands(static_cast<std::uint64_t>(seed), count));
     // The replay had a window and a present hook of its own: the page's run goes on from a Reset.
     setPresentHook(&onPresent);
-    RunState state = run();
+    RunState& state = run();
     createRun(state, *core.window, SceneSize);
     resetRun(state, *core.window);
     return core.randomRecord.c_str();
@@ -428,8 +442,8 @@ VK_EXPORT void vk_digest_begin(int speed, int tilted) {
     core.composed = false;
     core.digest = std::make_unique<DigestRun>(core.curvesFaceOn, core.discOnly, core.curvesTilted);
     DigestRun& digest = *core.digest;
-    RunState state = digest.storage.state();
-    digest.window.setChecked(tilted != 0 ? "RadioButton4" : "RadioButton3", true, state);
+    RunState& state = digest.state;
+    digest.window.setOption(&ViewOptions::tilted, tilted != 0, state);
     digest.window.setSpeed(speed);
     startRun(state, digest.window);
     digest.window.setTrace(&digest.lines);
@@ -439,7 +453,7 @@ VK_EXPORT int vk_digest_run(int maxSteps) {
     if (!core.digest)
         return 0;
     DigestRun& digest = *core.digest;
-    RunState state = digest.storage.state();
+    RunState& state = digest.state;
     int done = 0;
     while (done < maxSteps) {
         const int steps = digest.window.run(state, digest.pass, maxSteps - done);
@@ -461,10 +475,10 @@ VK_EXPORT const char* vk_digest_take() {
 VK_EXPORT const char* vk_digest_finish() {
     if (!core.digest)
         return "";
-    core.stateText = stateLine(core.digest->storage.state());
+    core.stateText = stateLine(core.digest->state);
     core.digest.reset();
     // The page's run goes on from a Reset, its background selected again.
-    RunState state = run();
+    RunState& state = run();
     resetRun(state, *core.window);
     return core.stateText.c_str();
 }

@@ -43,7 +43,9 @@ void vk_init();
 //       "accessibleName": "Start", "description": "Startet ...",   "" where the name says it all
 //       "labels": "",                              the component this label names, or ""
 //       "group": "",                               the option group of a radio button, or ""
-//       "labelledBy": ""}, ...]}                   the heading that names a panel, or ""
+//       "labelledBy": "",                          the heading that names a panel, or ""
+//       "picture": "InfoPage"}, ...]}              of a picture box only: what it holds, the info
+//                                                  page or a background ("CurvesFaceOn", ...)
 const char* vk_description_json();
 
 // The info page picture (RGBA) shown in Image5, and its size [pixel].
@@ -77,6 +79,9 @@ int vk_controls_serial();
 int vk_control_state(int component);
 // The speed bar's position.
 int vk_speed();
+// The component to take the keyboard focus from `component`, which had it and is hidden now (itself
+// or a panel it lies in): its index, or -1 when no control is shown.
+int vk_focus_after_hiding(int component);
 // What the view shows with the options in force, for assistive technology.
 const char* vk_view_description();
 // 1 once "Ende" was pressed: the run is over and every control disabled; the page ends.

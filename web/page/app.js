@@ -78,26 +78,13 @@
     });
   }
 
-  // A component shown with the keyboard focus on a control that is hidden now: the control shown
-  // in its place takes the focus (as one button hands it to the other that takes turns with it),
-  // else the nearest tab stop before it that is shown (the one that brings a hidden panel back).
-  // Otherwise the focus would fall out of the window, and the next Space would act on nothing.
+  // The keyboard focus was on a control that is hidden now: the control the module names takes it
+  // (the one shown in its place, else the nearest tab stop before it that is shown). Otherwise the
+  // focus would fall out of the window, and the next Space would act on nothing.
   function keepFocus(lost) {
-    const c = desc.components[indexOf[lost]];
-    const inPlace = desc.components.find((o) => o.name !== c.name && o.parent === c.parent &&
-      o.x === c.x && o.y === c.y && !nodes.get(o.name).hidden);
-    if (inPlace) {
-      el[inPlace.name].focus();
-      return;
-    }
-    const order = desc.tabOrder;
-    for (let i = order.indexOf(lost) - 1; i >= 0; --i) {
-      const candidate = el[order[i]];
-      if (candidate && candidate.getClientRects().length > 0) {
-        candidate.focus();
-        return;
-      }
-    }
+    if (!(lost in indexOf)) return;
+    const to = M._vk_focus_after_hiding(indexOf[lost]);
+    if (to >= 0) el[desc.components[to].name].focus();
   }
 
   // Applies the states the module reports for the controls: shown, enabled, checked; and the view's
@@ -381,11 +368,12 @@
         break;
       case 'PictureBox':
         // The view's pictures hold the backgrounds inside the module; the drawing area lies over
-        // them and is all that is seen. The info panel's shows the info page.
+        // them and is all that is seen. The info panel's shows the info page (the model's table
+        // of which picture each box holds).
         node = document.createElement('div');
         node.className = 'picture';
         node.setAttribute('role', 'img');
-        if (c.parent !== 'Panel1') node.appendChild(infoPage());
+        if (c.picture === 'InfoPage') node.appendChild(infoPage());
         break;
       case 'PaintBox':
         node = document.createElement('canvas');
