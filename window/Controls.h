@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -89,7 +90,9 @@ private:
 class PaintBox;
 
 // The drawing area's own window (see PaintBox): as large as the part of the area that can be seen,
-// with a backing store of that size. Every paint covers all of it from Frame.
+// with a backing store of that size, painted from Frame: all of it, or at a composition's present
+// only what the composition changed (frameChanges), where the store still holds the frame of the
+// present before.
 class AreaWindow : public QWindow {
     Q_OBJECT
 
@@ -100,16 +103,19 @@ public:
     // the drawing area [layout unit]. True if either changed.
     bool place(const QRect& geometry, QPoint origin);
 
-    // Paints and flushes Frame at once; false while the window system shows nothing of it.
+    // Paints and flushes all of Frame at once; false while the window system shows nothing of it.
     bool present();
+    // The same at a present of Frame (PresentFrame, a composition): paints and flushes only what
+    // has changed since the present before, where the store holds that one's frame; else all.
+    bool presentChanges();
 
     // What the backing store holds [device pixel]: what the window system was last given.
     QImage pixels();
 
-    // Called at every present with the backing store's pixels as the store hands them out to be
-    // painted on, before the frame is painted: where a test reads what the store left in them.
-    // nullptr: none.
-    using BeforePaintHook = void (*)(const QImage& pixels);
+    // Called at every present that paints, with the backing store's pixels as the store hands them
+    // out to be painted on, before the frame is painted: where a test reads what the store left in
+    // them, or marks them to see which pixels the paint covers. nullptr: none.
+    using BeforePaintHook = void (*)(QImage& pixels);
     static void setBeforePaintHook(BeforePaintHook hook);
 
 protected:
@@ -122,9 +128,23 @@ private:
     // parent's exposure, and Qt 6.4 does not always pass that on to the child.
     bool shownOnScreen() const;
 
+    // What the store was last painted from in full, followed present by present since: whether a
+    // present may paint only the changes.
+    struct Painted {
+        QSize size;         // of the window [layout unit]
+        qreal ratio = 1;    // device pixels per layout unit
+        QPoint origin;      // origin_
+        QSize area;         // the drawing area's size [layout unit]
+        std::uint64_t present = 0; // frameChanges().present then
+    };
+    Painted current() const;
+    // Paints and flushes `region` [layout unit, the window's coordinates], or all of the window.
+    bool paint(const QRegion* region);
+
     const PaintBox* box_;
     QBackingStore store_;
     QPoint origin_;
+    std::optional<Painted> painted_; // none: the store may hold anything
 };
 
 // The drawing area of the view. Every paint, whether asked for by the program (present) or by the
