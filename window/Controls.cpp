@@ -208,9 +208,9 @@ bool AreaWindow::presentChanges() {
     // present or since, at every present after, and the window is still the one it was painted
     // for. Qt's stores keep their pixels from one paint to the next; where a store takes turns with
     // buffers (Wayland), it copies the last one painted into the one it hands out.
-    const bool holdsLast = painted_ && painted_->size == now.size &&
-                           painted_->ratio == now.ratio && painted_->origin == now.origin &&
-                           painted_->area == now.area && painted_->present + 1 >= changes.present;
+    const bool holdsLast = painted_ && painted_->size == now.size && painted_->ratio == now.ratio &&
+                           painted_->origin == now.origin && painted_->area == now.area &&
+                           painted_->present + 1 >= changes.present;
     if (changes.all || !holdsLast || step == 0 || now.size.width() % step != 0 ||
         now.size.height() % step != 0 || origin_.x() % step != 0 || origin_.y() % step != 0)
         return paint(nullptr);

@@ -131,10 +131,10 @@ private:
     // What the store was last painted from in full, followed present by present since: whether a
     // present may paint only the changes.
     struct Painted {
-        QSize size;         // of the window [layout unit]
-        qreal ratio = 1;    // device pixels per layout unit
-        QPoint origin;      // origin_
-        QSize area;         // the drawing area's size [layout unit]
+        QSize size;                // of the window [layout unit]
+        qreal ratio = 1;           // device pixels per layout unit
+        QPoint origin;             // origin_
+        QSize area;                // the drawing area's size [layout unit]
         std::uint64_t present = 0; // frameChanges().present then
     };
     Painted current() const;

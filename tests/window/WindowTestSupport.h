@@ -8,10 +8,10 @@
 #include "Unit1.h"
 
 #include <QImage>
-#include <QtGlobal>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
