@@ -155,13 +155,13 @@ private:
 // Frame reaches the screen one of two ways, and fitOwnWindow alone chooses between them. Where the
 // area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of the
 // top-level window with a backing store of just that rectangle, lies exactly over it and lets every
-// input through to the widgets. A present paints and flushes only that buffer, 640 x 640 device
-// pixels at a ratio of 1: through the widget it would go through the top-level window's backing
-// store, which on Wayland copies the whole window's buffer before every paint while the display
-// server still holds the previous one (a fifth of the run's speed there). A window stacks above
-// every widget of its parent, so where less of the area can be seen (partly covered) or nothing
-// (the info panel over it), the own window is hidden and the widget, stacked and clipped with its
-// siblings, shows Frame as any widget would.
+// input through to the widgets. A present paints and flushes only that buffer, at most 640 x 640
+// device pixels at a ratio of 1, and at a composition only the squares about its markers: through
+// the widget it would go through the top-level window's backing store, which on Wayland copies the
+// whole window's buffer before every paint while the display server still holds the previous one (a
+// fifth of the run's speed there). A window stacks above every widget of its parent, so where less
+// of the area can be seen (partly covered) or nothing (the info panel over it), the own window is
+// hidden and the widget, stacked and clipped with its siblings, shows Frame as any widget would.
 //
 // The choice is made anew at every present, whenever the area itself moves, changes size, is shown
 // or hidden, and when the window changes what lies over the area or where the area lies in it

@@ -106,7 +106,7 @@ void WaylandPresentTest::compositionsPaintOnlyAboutTheMarkers() {
         const qsizetype painted = paintedSinceMark(*own); // and painted all anew
         QVERIFY2(painted > 0 && painted <= 4 * 29 * 29, QByteArray::number(painted));
         QCoreApplication::processEvents();
-        composeAt(i + 100); // over the buffer painted in full, in the other buffer
+        composeAt(i + 100); // after a paint of all, into a buffer copied from it
         QCoreApplication::processEvents();
         QVERIFY(viewShowsFrame(*form));
     }
