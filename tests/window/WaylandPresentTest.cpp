@@ -104,7 +104,7 @@ void WaylandPresentTest::compositionsPaintOnlyAboutTheMarkers() {
         markNextPaint();
         composeAt(i);
         const qsizetype painted = paintedSinceMark(*own); // and painted all anew
-        QVERIFY2(painted > 0 && painted <= 4 * 29 * 29, QByteArray::number(painted));
+        QVERIFY2(painted > 0 && painted <= qsizetype{4} * 29 * 29, QByteArray::number(painted));
         QCoreApplication::processEvents();
         composeAt(i + 100); // after a paint of all, into a buffer copied from it
         QCoreApplication::processEvents();
