@@ -7,11 +7,13 @@
 //   - steps per second of RunLoop at speed 25 (the speed bar's start position), and the simulated
 //     days per wall-clock second that gives;
 //   - steps per second of a bare loop doing only what the toolkit imposes on every step: one event
-//     pump call per iteration and one 640x640 present per 500 iterations;
+//     pump call per iteration and one present per 500 iterations, of a composition's changes (the
+//     squares about two markers that move, as a run's do);
 //   - their ratio. The two alternate in rounds of a second each and the medians are reported, so
 //     that a machine whose speed drifts still gives a fair ratio;
 //   - the CPU the process uses while a run is paused, over 10 s (not with --no-pause).
 
+#include "Frame.h"
 #include "RunStep.h"
 #include "Toolkit.h"
 #include "Unit1.h"
@@ -73,15 +75,18 @@ double runLoopRate() {
     return runRate;
 }
 
-// A bare loop: one pump per iteration and one present per StepsPerFrame (500) iterations.
+// A bare loop: one pump per iteration and one present per StepsPerFrame (500) iterations, each of a
+// composition whose markers have moved since the last.
 double bareLoopRate() {
     QElapsedTimer bare;
     bare.start();
     std::int64_t iterations = 0;
     for (;;) {
         ++iterations;
-        if (iterations % StepsPerFrame == 0)
-            Form1->PaintBox1->present();
+        if (iterations % StepsPerFrame == 0) {
+            const int shift = static_cast<int>(iterations / StepsPerFrame % 200);
+            composeFrame(true, {220 + shift, 320}, true, {320, 220 + shift});
+        }
         ProcessMessages();
         if (iterations % 1000 == 0 && bare.elapsed() >= RoundMs)
             break;

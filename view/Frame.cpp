@@ -9,6 +9,8 @@ const RgbImage* Background = nullptr;
 namespace {
 
 PresentHook presentHook = nullptr;
+FrameChanges changes;
+std::uint64_t changeCount = 0; // every change recorded in `changes`
 
 constexpr Extended OuterRadius = 14.0L;   // [pixel]
 constexpr Extended InnerRadius = 13.0L;   // [pixel]
@@ -56,6 +58,48 @@ struct FrameContents {
 };
 FrameContents contents;
 
+void frameChangedAll() {
+    ++changeCount;
+    changes.all = true;
+    changes.count = 0;
+}
+
+// Adds the square of pixels within RingReach of `centre` along both axes, clipped to Frame, to
+// the changes: where a marker about that centre was drawn or put back.
+void frameChangedAbout(ScreenPoint centre) {
+    ++changeCount;
+    if (changes.all)
+        return;
+    const int left = std::max(0, centre.x - RingReach);
+    const int right = std::min(Frame.width - 1, centre.x + RingReach);
+    const int top = std::max(0, centre.y - RingReach);
+    const int bottom = std::min(Frame.height - 1, centre.y + RingReach);
+    if (left > right || top > bottom)
+        return;
+    const FrameRect square{left, top, right - left + 1, bottom - top + 1};
+    for (int i = 0; i < changes.count; ++i)
+        if (changes.rects[i] == square)
+            return;
+    if (changes.count == FrameChanges::Capacity)
+        frameChangedAll();
+    else
+        changes.rects[changes.count++] = square;
+}
+
+// Presents Frame with the changes as they stand; after the present, Frame as presented is what
+// the next changes are counted from. Should the hook change Frame itself (events handled while it
+// paints), the changes stay for the next present to show.
+void presentChanges() {
+    ++changes.present;
+    const std::uint64_t changesBefore = changeCount;
+    if (presentHook != nullptr)
+        presentHook();
+    if (changeCount == changesBefore) {
+        changes.all = false;
+        changes.count = 0;
+    }
+}
+
 void recordMarker(ScreenPoint centre) {
     if (contents.markerCount < 2)
         contents.markers[contents.markerCount++] = centre;
@@ -73,6 +117,7 @@ void restoreUnderMarkers() {
     const int height = std::min(Frame.height, Background->height);
     for (int i = 0; i < contents.markerCount; ++i) {
         const ScreenPoint centre = contents.markers[i];
+        frameChangedAbout(centre);
         const int left = std::max(0, centre.x - RingReach);
         const int right = std::min(width - 1, centre.x + RingReach);
         const int top = std::max(0, centre.y - RingReach);
@@ -91,6 +136,7 @@ void restoreUnderMarkers() {
 
 void createFrame(int width, int height, const RgbImage& background) {
     Frame = RgbImage(width, height);
+    frameChangedAll();
     Background = &background;
     copyBackgroundToFrame();
 }
@@ -109,6 +155,7 @@ void copyBackgroundToFrame() {
     contents = {};
     if (Background == nullptr)
         return;
+    frameChangedAll();
     contents.background = Background;
     contents.buffer = Frame.pixels.data();
     const int width = std::min(Frame.width, Background->width);
@@ -133,6 +180,7 @@ void DrawMoon(ScreenPoint centre, Pixel colour) {
         centre.y >= Frame.height + RingReach)
         return;
     recordMarker(centre);
+    frameChangedAbout(centre);
     // Only a moon left of the centre is behind the primary (in the tilted view). The outer point
     // decides for both pixels of an angle, so the hidden stretch of the ring ends squarely.
     const bool leftOfPrimary = centre.x < PictureCentre;
@@ -156,7 +204,7 @@ void composeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact
     // Drawn last, so red lies over blue where the two rings overlap.
     if (drawPostImpact)
         DrawMoon(postImpact, PostImpactRed);
-    PresentFrame();
+    presentChanges();
 }
 
 void setPresentHook(PresentHook hook) {
@@ -164,6 +212,10 @@ void setPresentHook(PresentHook hook) {
 }
 
 void PresentFrame() {
-    if (presentHook != nullptr)
-        presentHook();
+    frameChangedAll();
+    presentChanges();
+}
+
+const FrameChanges& frameChanges() {
+    return changes;
 }

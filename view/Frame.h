@@ -63,6 +63,35 @@ void composeFrame(bool drawPreImpact, ScreenPoint preImpact, bool drawPostImpact
                   ScreenPoint postImpact);
 
 // Shows Frame on the screen. The window installs the hook; without one this does nothing.
+// PresentFrame shows all of Frame, whatever wrote it; a composition presents only what it changed
+// (frameChanges).
 using PresentHook = void (*)();
 void setPresentHook(PresentHook hook);
 void PresentFrame();
+
+// A rectangle of Frame [pixel]: columns left .. left + width - 1, rows top .. top + height - 1.
+struct FrameRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(FrameRect, FrameRect) = default;
+};
+
+// Where Frame has changed since the last present ended, as the functions here wrote it: either all
+// of it, or the pixels inside `rects` (at most Capacity of them, each inside Frame, possibly
+// overlapping). A composition on the background of the last one changes the squares of 29 x 29
+// pixels about the last markers and about the new ones; createFrame, copyBackgroundToFrame,
+// PresentFrame and more markers than a composition draws change all.
+//
+// A view that showed all of Frame while present number `present` ran, or after it ended, and
+// shows every present since, needs to paint only the changes at the next one. Frame written other
+// than through the functions here shows only at a PresentFrame.
+struct FrameChanges {
+    static constexpr int Capacity = 4;
+    std::uint64_t present = 0; // the presents begun so far, the one running included
+    bool all = true;
+    int count = 0;
+    FrameRect rects[Capacity];
+};
+const FrameChanges& frameChanges();

@@ -9,12 +9,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QVersionNumber>
 #include <qdrawutil.h>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -173,13 +176,36 @@ namespace {
 AreaWindow::BeforePaintHook BeforePaint = nullptr;
 
 // Whether the window system's backing store uses the region it is told a paint will cover only to
-// clear that region to transparent first: Qt's Wayland store, whose buffers carry alpha (ARGB32
-// premultiplied). Qt's X11 store also waits on that region until the X server has read the shared
-// memory behind it, so there the region must be the one painted.
+// clear that region to transparent first: Qt 6.4's Wayland store, whose buffers carry alpha (ARGB32
+// premultiplied) and which copies all of the previous buffer into the one it hands out. Qt's X11
+// store also waits on that region until the X server has read the shared memory behind it, so
+// there the region must be the one painted; so must it for a later Wayland store, which may keep
+// it to know what its other buffers lack.
 bool storeOnlyClearsPaintRegion() {
-    static const bool wayland =
-        QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    return wayland;
+    static const bool onlyClears =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+        QLibraryInfo::version() < QVersionNumber(6, 5);
+    return onlyClears;
+}
+
+// The fewest layout units that make whole device pixels at `ratio` device pixels per layout unit
+// (1 at a ratio of 1 or 2, 2 at 1.5); 0 where no power of two up to 8 does. A rectangle whose edges
+// lie on multiples of it covers whole device pixels, so a paint clipped to it writes each of them
+// as a paint of everything would.
+int wholeDevicePixels(qreal ratio) {
+    for (int units = 1; units <= 8; units *= 2)
+        if (const qreal pixels = ratio * units; pixels == std::floor(pixels))
+            return units;
+    return 0;
+}
+
+int roundDownTo(int value, int step) {
+    const int rest = value % step;
+    return rest < 0 ? value - rest - step : value - rest;
+}
+
+int roundUpTo(int value, int step) {
+    return -roundDownTo(-value, step);
 }
 
 } // namespace
@@ -204,25 +230,78 @@ bool AreaWindow::place(const QRect& geometry, QPoint origin) {
 }
 
 bool AreaWindow::present() {
+    return paint(nullptr);
+}
+
+bool AreaWindow::presentChanges() {
+    const FrameChanges& changes = frameChanges();
+    const Painted now = current();
+    const int step = wholeDevicePixels(now.ratio);
+    // The store holds the frame of the present before only if it was painted in full at that
+    // present or since, at every present after, and the window is still the one it was painted
+    // for. Qt's stores keep their pixels from one paint to the next; where a store takes turns with
+    // buffers (Wayland), it copies the last one painted into the one it hands out.
+    const bool holdsLast = painted_ && painted_->size == now.size && painted_->ratio == now.ratio &&
+                           painted_->origin == now.origin && painted_->area == now.area &&
+                           painted_->present + 1 >= changes.present;
+    if (changes.all || !holdsLast || step == 0 || now.size.width() % step != 0 ||
+        now.size.height() % step != 0 || origin_.x() % step != 0 || origin_.y() % step != 0)
+        return paint(nullptr);
+    const QRect all(QPoint(0, 0), now.size);
+    QRegion region;
+    for (int i = 0; i < changes.count; ++i) {
+        const FrameRect& r = changes.rects[i];
+        // In the window's coordinates, widened to whole device pixels.
+        const int left = roundDownTo(r.left - origin_.x(), step);
+        const int top = roundDownTo(r.top - origin_.y(), step);
+        const int right = roundUpTo(r.left + r.width - origin_.x(), step);
+        const int bottom = roundUpTo(r.top + r.height - origin_.y(), step);
+        region += QRect(left, top, right - left, bottom - top) & all;
+    }
+    return paint(&region);
+}
+
+AreaWindow::Painted AreaWindow::current() const {
+    return {size(), devicePixelRatio(), origin_, box_->size(), frameChanges().present};
+}
+
+bool AreaWindow::paint(const QRegion* region) {
     if (!shownOnScreen())
         return false;
+    if (region != nullptr && region->isEmpty()) { // nothing changed: the store shows the frame
+        painted_ = current();
+        return true;
+    }
     const QRect all(QPoint(0, 0), size());
     if (store_.size() != size())
         store_.resize(size());
-    // Every present paints all of the window with opaque pixels, so a store that would only clear
+    const QRegion painted = region != nullptr ? *region : QRegion(all);
+    // Every present paints all of its region with opaque pixels, so a store that would only clear
     // the region first is told of none: on Wayland that clear wrote the whole buffer for nothing at
-    // every present (640 x 640 x 4 bytes, on top of the store's copy of the previous buffer), some
-    // 45 microseconds per present, 7 to 9 % of the run loop's steps per second.
-    store_.beginPaint(storeOnlyClearsPaintRegion() ? QRegion() : QRegion(all));
+    // every full present (640 x 640 x 4 bytes, on top of the store's copy of the previous buffer),
+    // some 45 microseconds per present, 7 to 9 % of the run loop's steps per second.
+    store_.beginPaint(storeOnlyClearsPaintRegion() ? QRegion() : painted);
     if (BeforePaint && store_.paintDevice()->devType() == QInternal::Image)
-        BeforePaint(*static_cast<const QImage*>(store_.paintDevice()));
+        BeforePaint(*static_cast<QImage*>(store_.paintDevice()));
     {
         QPainter painter(store_.paintDevice());
         painter.translate(-origin_);
-        paintViewArea(painter, all.translated(origin_), box_->size());
+        const QRect area = all.translated(origin_);
+        if (region == nullptr) {
+            paintViewArea(painter, area, box_->size());
+        } else {
+            // Each part clipped from a paint of everything, rather than drawn from its own corner:
+            // at a fractional ratio the painter places the blocks of device pixels from where the
+            // drawing starts, and only this way are they where a full paint puts them.
+            for (const QRect& part : painted) {
+                painter.setClipRect(part.translated(origin_));
+                paintViewArea(painter, area, box_->size());
+            }
+        }
     }
     store_.endPaint();
-    store_.flush(all);
+    store_.flush(painted);
+    painted_ = current();
     return true;
 }
 
@@ -267,7 +346,7 @@ void PaintBox::paintEvent(QPaintEvent* event) {
 void PaintBox::present() {
     if (fitOwnWindow()) // placed anew and painted already
         return;
-    if (own_ && own_->isVisible() && own_->present())
+    if (own_ && own_->isVisible() && own_->presentChanges())
         return;
     // Painted and flushed at once, as drawing straight onto the screen does: a queued update would
     // show the frame only when the run next pumps events, and coalesce frames.

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -110,7 +111,9 @@ private:
 class PaintBox;
 
 // The drawing area's own window (see PaintBox): as large as the part of the area that can be seen,
-// with a backing store of that size. Every paint covers all of it from Frame.
+// with a backing store of that size, painted from Frame: all of it, or at a composition's present
+// only what the composition changed (frameChanges), where the store still holds the frame of the
+// present before.
 class AreaWindow : public QWindow {
     Q_OBJECT
 
@@ -121,16 +124,19 @@ public:
     // the drawing area [layout unit]. True if either changed.
     bool place(const QRect& geometry, QPoint origin);
 
-    // Paints and flushes Frame at once; false while the window system shows nothing of it.
+    // Paints and flushes all of Frame at once; false while the window system shows nothing of it.
     bool present();
+    // The same at a present of Frame (PresentFrame, a composition): paints and flushes only what
+    // has changed since the present before, where the store holds that one's frame; else all.
+    bool presentChanges();
 
     // What the backing store holds [device pixel]: what the window system was last given.
     QImage pixels();
 
-    // Called at every present with the backing store's pixels as the store hands them out to be
-    // painted on, before the frame is painted: where a test reads what the store left in them.
-    // nullptr: none.
-    using BeforePaintHook = void (*)(const QImage& pixels);
+    // Called at every present that paints, with the backing store's pixels as the store hands them
+    // out to be painted on, before the frame is painted: where a test reads what the store left in
+    // them, or marks them to see which pixels the paint covers. nullptr: none.
+    using BeforePaintHook = void (*)(QImage& pixels);
     static void setBeforePaintHook(BeforePaintHook hook);
 
 protected:
@@ -143,9 +149,23 @@ private:
     // parent's exposure, and Qt 6.4 does not always pass that on to the child.
     bool shownOnScreen() const;
 
+    // What the store was last painted from in full, followed present by present since: whether a
+    // present may paint only the changes.
+    struct Painted {
+        QSize size;                // of the window [layout unit]
+        qreal ratio = 1;           // device pixels per layout unit
+        QPoint origin;             // origin_
+        QSize area;                // the drawing area's size [layout unit]
+        std::uint64_t present = 0; // frameChanges().present then
+    };
+    Painted current() const;
+    // Paints and flushes `region` [layout unit, the window's coordinates], or all of the window.
+    bool paint(const QRegion* region);
+
     const PaintBox* box_;
     QBackingStore store_;
     QPoint origin_;
+    std::optional<Painted> painted_; // none: the store may hold anything
 };
 
 // The drawing area of the view. Every paint, whether asked for by the program (present) or by the
@@ -156,13 +176,13 @@ private:
 // Frame reaches the screen one of two ways, and fitOwnWindow alone chooses between them. Where the
 // area can be seen as one whole rectangle, a window of its own (AreaWindow), a child of the
 // top-level window with a backing store of just that rectangle, lies exactly over it and lets every
-// input through to the widgets. A present paints and flushes only that buffer, 640 x 640 device
-// pixels at a ratio of 1: through the widget it would go through the top-level window's backing
-// store, which on Wayland copies the whole window's buffer before every paint while the display
-// server still holds the previous one (a fifth of the run's speed there). A window stacks above
-// every widget of its parent, so where less of the area can be seen (partly covered) or nothing
-// (the info panel over it), the own window is hidden and the widget, stacked and clipped with its
-// siblings, shows Frame as any widget would.
+// input through to the widgets. A present paints and flushes only that buffer, at most 640 x 640
+// device pixels at a ratio of 1, and at a composition only the squares about its markers: through
+// the widget it would go through the top-level window's backing store, which on Wayland copies the
+// whole window's buffer before every paint while the display server still holds the previous one (a
+// fifth of the run's speed there). A window stacks above every widget of its parent, so where less
+// of the area can be seen (partly covered) or nothing (the info panel over it), the own window is
+// hidden and the widget, stacked and clipped with its siblings, shows Frame as any widget would.
 //
 // The choice is made anew at every present, whenever the area itself moves, changes size, is shown
 // or hidden, and when the window changes what lies over the area or where the area lies in it

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -404,6 +406,158 @@ TEST_F(FrameTest, CompositionsKeepFramesBuffer) {
     EXPECT_EQ(Frame.pixels.data(), buffer);
     EXPECT_EQ(Frame.width, SceneSize);
     EXPECT_EQ(Frame.height, SceneSize);
+}
+
+// --- What changed since the last present ---
+
+FrameRect squareAbout(ScreenPoint centre) {
+    const int left = std::max(0, centre.x - 14);
+    const int top = std::max(0, centre.y - 14);
+    const int right = std::min(SceneSize - 1, centre.x + 14);
+    const int bottom = std::min(SceneSize - 1, centre.y + 14);
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::string text(const FrameChanges& changes) {
+    if (changes.all)
+        return "all";
+    std::ostringstream out;
+    for (int i = 0; i < changes.count; ++i) {
+        const FrameRect& r = changes.rects[i];
+        out << '(' << r.left << ", " << r.top << ", " << r.width << " x " << r.height << ") ";
+    }
+    return out.str();
+}
+
+FrameChanges changesAtPresent;
+void recordChanges() {
+    changesAtPresent = frameChanges();
+}
+
+// What each present is told has changed, after what came before it: the squares about the last
+// markers and the new ones, clipped to the frame and each once; all of it where more changed.
+TEST_F(FrameTest, APresentIsToldWhatChanged) {
+    setPresentHook(&recordChanges);
+    const RgbImage disc = makeBackground(BackgroundKind::DiscOnly);
+    const ScreenPoint a{570, 320}, b{500, 200}, c{100, 100}, d{5, 630};
+    // what comes before (after a present showing markers at a and b), the composition -> changes
+    // (none: all)
+    const struct {
+        const char* name;
+        void (*before)(const RgbImage& disc);
+        bool pre, post;
+        ScreenPoint preAt, postAt;
+        std::vector<FrameRect> changed;
+    } rows[] = {
+        {"markers moved",
+         nullptr,
+         true,
+         true,
+         c,
+         d,
+         {squareAbout(a), squareAbout(b), squareAbout(c), squareAbout(d)}},
+        {"markers stayed", nullptr, true, true, a, b, {squareAbout(a), squareAbout(b)}},
+        {"markers hidden", nullptr, false, false, c, d, {squareAbout(a), squareAbout(b)}},
+        {"one marker", nullptr, false, true, c, {1000, 1000}, {squareAbout(a), squareAbout(b)}},
+        {"another background", [](const RgbImage& bg) { Background = &bg; }, true, true, c, d, {}},
+        {"background copied",
+         [](const RgbImage&) { copyBackgroundToFrame(); },
+         true,
+         true,
+         c,
+         d,
+         {}},
+        {"frame made anew",
+         [](const RgbImage&) { createFrame(SceneSize, SceneSize, *Background); },
+         true,
+         true,
+         c,
+         d,
+         {}},
+        {"a marker more",
+         [](const RgbImage&) {
+             DrawMoon({300, 300}, PreImpactBlue);
+         },
+         true,
+         true,
+         c,
+         d,
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        createFrame(SceneSize, SceneSize, white);
+        composeFrame(true, a, true, b);
+        EXPECT_TRUE(changesAtPresent.all) << "the first present after createFrame";
+        composeFrame(true, a, true, b);
+        if (row.before)
+            row.before(disc);
+        const std::uint64_t presents = frameChanges().present;
+        composeFrame(row.pre, row.preAt, row.post, row.postAt);
+        EXPECT_EQ(changesAtPresent.present, presents + 1);
+        std::string expected = row.changed.empty() ? "all" : "";
+        FrameChanges listed;
+        listed.all = false;
+        for (const FrameRect& r : row.changed)
+            listed.rects[listed.count++] = r;
+        if (!row.changed.empty())
+            expected = text(listed);
+        EXPECT_EQ(text(changesAtPresent), expected);
+        // After the present, nothing has changed since.
+        EXPECT_FALSE(frameChanges().all);
+        EXPECT_EQ(frameChanges().count, 0);
+    }
+    // PresentFrame shows all of Frame, whatever wrote it.
+    Frame.set(1, 1, PreImpactBlue);
+    PresentFrame();
+    EXPECT_TRUE(changesAtPresent.all);
+}
+
+// Whatever the compositions, every pixel in which a presented frame differs from the one presented
+// before lies in what the present is told has changed: a random walk of compositions, markers
+// moving, on and off, overlapping, at and beyond the frame's edges, and background switches.
+TEST_F(FrameTest, EveryChangedPixelIsInTheChanges) {
+    const RgbImage faceOn = makeBackground(BackgroundKind::CurvesFaceOn);
+    const RgbImage tilted = makeBackground(BackgroundKind::CurvesTilted);
+    createFrame(SceneSize, SceneSize, faceOn);
+    static RgbImage presented; // the frame of the present before
+    static int missed = 0;     // changed pixels outside the changes
+    static int partial = 0;    // presents told of rectangles, not all
+    presented = Frame;
+    missed = partial = 0;
+    setPresentHook([] {
+        const FrameChanges& changes = frameChanges();
+        partial += !changes.all;
+        for (int y = 0; y < Frame.height && !changes.all; ++y)
+            for (int x = 0; x < Frame.width; ++x) {
+                if (Frame.at(x, y) == presented.at(x, y))
+                    continue;
+                bool inside = false;
+                for (int i = 0; i < changes.count && !inside; ++i) {
+                    const FrameRect& r = changes.rects[i];
+                    inside =
+                        x >= r.left && x < r.left + r.width && y >= r.top && y < r.top + r.height;
+                }
+                missed += !inside;
+            }
+        presented = Frame;
+    });
+    std::mt19937 random(20220927); // fixed seed: a reproducible walk
+    std::uniform_int_distribution<int> coordinate(-20, SceneSize + 20);
+    std::uniform_int_distribution<int> die(0, 9);
+    for (int i = 0; i < 300; ++i) {
+        if (const int roll = die(random); roll == 0) {
+            Background = Background == &faceOn ? &tilted : &faceOn;
+            if (die(random) < 5)
+                copyBackgroundToFrame();
+        }
+        const ScreenPoint pre{coordinate(random), coordinate(random)};
+        const ScreenPoint post =
+            die(random) < 3 ? pre : ScreenPoint{coordinate(random), coordinate(random)};
+        composeFrame(die(random) > 1, pre, die(random) > 1, post);
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_GT(partial, 200) << "most presents are told of rectangles";
 }
 
 // --- Presentation ---

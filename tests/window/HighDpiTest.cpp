@@ -15,8 +15,10 @@
 #include "WindowPictures.h"
 #include "WindowTestSupport.h"
 
+#include <QExposeEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,7 @@ private slots:
     void placesFollowTheTable();
     void viewShowsFrameInBlocks_data();
     void viewShowsFrameInBlocks();
+    void presentsPaintOnlyWhatChanged();
     void infoPageAtScreenResolution();
     void onlyTheShownPageIsDecoded();
     void nothingOverlaps_data();
@@ -140,6 +144,99 @@ void HighDpiTest::viewShowsFrameInBlocks() {
     QVERIFY(ended);
     QCOMPARE(compared, 1);
     QVERIFY(shown);
+}
+
+// A composition's present paints only about the last markers and the new ones: at most four squares
+// of 29 x 29 frame pixels, each at most ceil(29 x ratio) + 1 device pixels wide (widened to whole
+// device pixels), and the view then shows exactly what a paint of all of it shows, also after
+// several such presents in a row. Where more has changed - the run's first frame, another
+// background, Reset, an expose - a present paints all of the view.
+void HighDpiTest::presentsPaintOnlyWhatChanged() {
+    form = makeWindow(true);
+    clickWidget(form->Button6);
+    AreaWindow* own = form->PaintBox1->shownWindow();
+    QVERIFY(own);
+    const qreal ratio = own->devicePixelRatio();
+    const qsizetype device = qRound(ViewSize * ratio);
+    const qsizetype whole = device * device;
+    const qsizetype side = qCeil(29 * ratio) + 1;
+
+    enum class Cause { Composition, Start, Background, Reset };
+    // Each present in turn is counted (its pixels painted), then checked (the view shows the
+    // frame), then checked against a paint of all of the view, which the one before it was not.
+    enum class Check { Counted, ShowsFrame, AsFullPaint };
+    struct Present {
+        Cause cause;
+        Check check;
+        qsizetype painted = 0;
+        bool right = true;
+    };
+    std::vector<Present> presents;
+    Cause cause = Cause::Start;
+    Check check = Check::Counted;
+    markNextPaint();
+    watchPresents([&] {
+        Present present{cause, check};
+        if (check == Check::Counted) {
+            present.painted = paintedSinceMark(*own);
+        } else {
+            present.right = viewShowsFrame(*form);
+            if (check == Check::AsFullPaint) {
+                const QImage shown = own->pixels();
+                own->present();
+                present.right = present.right && own->pixels() == shown;
+            }
+        }
+        presents.push_back(present);
+        cause = Cause::Composition;
+        check = check == Check::Counted      ? Check::ShowsFrame
+                : check == Check::ShowsFrame ? Check::AsFullPaint
+                                             : Check::Counted;
+        if (check == Check::Counted)
+            markNextPaint();
+    });
+    const auto countNext = [&](Cause next) {
+        cause = next;
+        check = Check::Counted;
+        markNextPaint();
+    };
+    const bool ended = runWhile(*form, [&] {
+        if (presents.size() == 13 && cause == Cause::Composition) {
+            countNext(Cause::Background);
+            clickWidget(form->RadioButton2); // "nein": the disc without the curves
+        } else if (presents.size() == 20 && cause == Cause::Composition) {
+            countNext(Cause::Reset); // the frame of the impact, then the markers drawn on it
+            clickWidget(form->Button5);
+        }
+    });
+    QVERIFY(ended);
+    QCOMPARE(presents.size(), std::size_t{22});
+    int compositionsCounted = 0;
+    for (std::size_t i = 0; i < presents.size(); ++i) {
+        const Present& present = presents[i];
+        const QByteArray at = "present " + QByteArray::number(qulonglong(i));
+        if (present.check != Check::Counted) {
+            QVERIFY2(present.right, at);
+        } else if (present.cause != Cause::Composition) {
+            QVERIFY2(present.painted == whole, at + ": " + QByteArray::number(present.painted));
+        } else {
+            ++compositionsCounted;
+            QVERIFY2(present.painted > 0 && present.painted <= 4 * side * side,
+                     at + ": " + QByteArray::number(present.painted));
+        }
+    }
+    QCOMPARE(compositionsCounted, 6);
+    QCOMPARE(presents[0].cause, Cause::Start);
+    QCOMPARE(presents[13].cause, Cause::Background);
+    QCOMPARE(presents[20].cause, Cause::Reset);
+    QCOMPARE(presents[21].check, Check::ShowsFrame); // Reset's markers
+
+    // The window system's expose: all of it.
+    markNextPaint();
+    QExposeEvent expose{QRegion(QRect(QPoint(0, 0), own->size()))};
+    QCoreApplication::sendEvent(own, &expose);
+    QCOMPARE(paintedSinceMark(*own), whole);
+    QVERIFY(viewShowsFrame(*form));
 }
 
 namespace {

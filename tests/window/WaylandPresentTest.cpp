@@ -1,8 +1,10 @@
 // The view's presents natively on Wayland (Qt's wayland platform on weston's headless backend): the
 // backing store of the drawing area's own window hands out buffers with alpha, and would clear
 // them to transparent before every paint when told of the region the paint covers. Every present
-// paints all of it opaque, so that clear only cost time: the store must hand out its buffers as it
-// keeps them, holding an earlier frame, never cleared. Counted in pixels, not timed.
+// paints all of its region opaque, so that clear only cost time: the store must hand out its
+// buffers as it keeps them, holding an earlier frame, never cleared. And since the buffer handed
+// out holds the last frame, a composition's present paints only about the markers, while the
+// store takes turns with its buffers. Counted in pixels, not timed.
 
 #include "Controls.h"
 #include "Frame.h"
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -25,7 +28,7 @@ struct HandedOut {
 };
 HandedOut Seen;
 
-void countHandedOut(const QImage& pixels) {
+void countHandedOut(QImage& pixels) {
     ++Seen.presents;
     Seen.withAlpha = Seen.withAlpha && pixels.hasAlphaChannel();
     for (int y = 0; y < pixels.height(); ++y) {
@@ -34,6 +37,15 @@ void countHandedOut(const QImage& pixels) {
             Seen.transparent += qAlpha(line[x]) == 0;
     }
     Seen.pixels += qsizetype{pixels.width()} * pixels.height();
+}
+
+// A composition with both markers somewhere on a circle about the primary, a new place each time.
+void composeAt(int i) {
+    const auto at = [](double angle) {
+        return ScreenPoint{320 + static_cast<int>(std::lround(200 * std::cos(angle))),
+                           320 + static_cast<int>(std::lround(200 * std::sin(angle)))};
+    };
+    composeFrame(true, at(0.1 * i), true, at(0.1 * i + 0.5));
 }
 
 } // namespace
@@ -48,6 +60,7 @@ private slots:
     }
 
     void presentsPaintOverUnclearedBuffers();
+    void compositionsPaintOnlyAboutTheMarkers();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -65,8 +78,10 @@ void WaylandPresentTest::presentsPaintOverUnclearedBuffers() {
     Seen = {};
     AreaWindow::setBeforePaintHook(&countHandedOut);
     for (int i = 0; i < Presents; ++i) {
-        form->PaintBox1->present();
+        composeAt(i);
         QCoreApplication::processEvents(); // the compositor's releases of earlier buffers
+        // Each buffer the frame, though the present painted only about the markers.
+        QVERIFY(viewShowsFrame(*form));
     }
     QCOMPARE(Seen.presents, Presents);
     QVERIFY2(Seen.withAlpha, "the store's buffers carry no alpha: nothing here to clear");
@@ -74,6 +89,31 @@ void WaylandPresentTest::presentsPaintOverUnclearedBuffers() {
     QCOMPARE(Seen.pixels, Presents * area);
     QCOMPARE(Seen.transparent, qsizetype{0});
     // What the window system was given is the frame, pixel for pixel.
+    QVERIFY(viewShowsFrame(*form));
+}
+
+// The pixels a present paints, counted in the buffer the store hands out: about the markers at a
+// composition (at most four squares of 29 x 29), all of the view at another background.
+void WaylandPresentTest::compositionsPaintOnlyAboutTheMarkers() {
+    form = makeWindow(true);
+    clickWidget(form->Button6);
+    QTRY_VERIFY(form->PaintBox1->shownWindow() && viewShowsFrame(*form));
+    AreaWindow* own = form->PaintBox1->shownWindow();
+    QCOMPARE(own->devicePixelRatio(), 1);
+    for (int i = 0; i < 8; ++i) {
+        markNextPaint();
+        composeAt(i);
+        const qsizetype painted = paintedSinceMark(*own); // and painted all anew
+        QVERIFY2(painted > 0 && painted <= qsizetype{4} * 29 * 29, QByteArray::number(painted));
+        QCoreApplication::processEvents();
+        composeAt(i + 100); // after a paint of all, into a buffer copied from it
+        QCoreApplication::processEvents();
+        QVERIFY(viewShowsFrame(*form));
+    }
+    markNextPaint();
+    copyBackgroundToFrame();
+    PresentFrame();
+    QCOMPARE(paintedSinceMark(*own), qsizetype{ViewSize} * ViewSize);
     QVERIFY(viewShowsFrame(*form));
 }
 

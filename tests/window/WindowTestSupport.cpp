@@ -81,6 +81,45 @@ void watchPresents(std::function<void()> atPresent) {
     setPresentHook(&watchingPresent);
 }
 
+namespace {
+
+bool MarkArmed = false;
+bool Marked = false;
+
+void markPixels(QImage& pixels) {
+    if (!MarkArmed || pixels.depth() != 32)
+        return;
+    MarkArmed = false;
+    Marked = true;
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(pixels.scanLine(y));
+        std::fill(line, line + pixels.width(), quint32{0});
+    }
+}
+
+} // namespace
+
+void markNextPaint() {
+    MarkArmed = true;
+    Marked = false;
+    AreaWindow::setBeforePaintHook(&markPixels);
+}
+
+qsizetype paintedSinceMark(AreaWindow& own) {
+    AreaWindow::setBeforePaintHook(nullptr);
+    MarkArmed = false;
+    if (!std::exchange(Marked, false))
+        return 0;
+    const QImage shown = own.pixels();
+    qsizetype painted = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(shown.constScanLine(y));
+        painted += std::count_if(line, line + shown.width(), [](quint32 p) { return p != 0; });
+    }
+    own.present();
+    return painted;
+}
+
 QImage frameImage() {
     return wrapPixels(Frame).copy();
 }

@@ -11,11 +11,14 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+class AreaWindow;
 
 // Creates a fresh window (Form1). With `startUp`, shows it maximised and runs the first activation,
 // as the program's start-up does; "Simulation" is not clicked.
@@ -38,6 +41,14 @@ void countPresents();
 
 // Calls `atPresent` at every presented frame, after it has been painted.
 void watchPresents(std::function<void()> atPresent);
+
+// Counts the device pixels that a present paints on the drawing area's own window, as the store
+// shows them: markNextPaint marks every pixel of the store's buffer as the next paint gets it (all
+// bits zero, which no painted pixel is: each is opaque); paintedSinceMark counts those painted over
+// since, 0 if nothing was painted, and then paints all of the window anew, so that its store holds
+// the frame again.
+void markNextPaint();
+qsizetype paintedSinceMark(AreaWindow& own);
 
 // Frame as an image (a copy).
 QImage frameImage();
