@@ -41,42 +41,28 @@ POLICY = re.compile(r'(<meta http-equiv="Content-Security-Policy" content=")([^"
 
 
 def read_png(path: pathlib.Path):
-    """The pixels of an 8-bit RGB or RGBA PNG, not interlaced: (width, height, rows of RGB)."""
+    """The pixels of an 8-bit RGB PNG, not interlaced, its rows unfiltered (filter type 0), as
+    view/pictures/icon/make-icon.py writes the icon: (width, height, rows of RGB)."""
     data = path.read_bytes()
-    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    at, idat, width, height = 8, b"", 0, 0
     while at < len(data):
         (length,) = struct.unpack(">I", data[at : at + 4])
         kind, body = data[at + 4 : at + 8], data[at + 8 : at + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise SystemExit(f"site.py: {path}: not an 8-bit RGB(A) PNG")
-            channels = 3 if colour == 2 else 4
+            if depth != 8 or colour != 2 or interlace:
+                raise SystemExit(f"site.py: {path}: not an 8-bit RGB PNG")
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
     raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, above = [], bytearray(stride)
+    stride = width * 3 + 1
+    rows = []
     for y in range(height):
-        filter_type = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = above[i]
-            c = above[i - channels] if i >= channels else 0
-            if filter_type == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif filter_type == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif filter_type == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif filter_type == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append([bytes(line[x * channels : x * channels + 3]) for x in range(width)])
-        above = line
+        line = raw[y * stride : (y + 1) * stride]
+        if line[0] != 0:
+            raise SystemExit(f"site.py: {path}: a filtered row ({line[0]}); make-icon.py writes none")
+        rows.append([line[1 + 3 * x : 4 + 3 * x] for x in range(width)])
     return width, height, rows
 
 
