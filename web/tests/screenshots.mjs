@@ -6,6 +6,9 @@
 //   docs/web-1024x768-run.png   the same, the orbit plane tilted
 //   docs/web-firefox.png        Firefox, a window-sized viewport
 //   docs/web-webkit.png         WebKit (WebKitGTK's MiniBrowser), a window-sized viewport
+//   docs/web-1024x768-firefox.png, docs/web-1024x768-webkit.png
+//                               the tablet's page as it opens in Firefox and WebKit, the info
+//                               page at twice the pixels
 //   node web/tests/screenshots.mjs [file ...]   (all of them, or the files named)
 
 import { writeFileSync } from 'node:fs';
@@ -20,7 +23,11 @@ const all = [
   { engine: 'chromium', file: 'docs/web-1024x768-run.png', viewport: Tablet, ratio: 2,
     tilted: true },
   { engine: 'firefox', file: 'docs/web-firefox.png', viewport: Window },
+  { engine: 'firefox', file: 'docs/web-1024x768-firefox.png', viewport: Tablet, ratio: 2,
+    opened: true },
   { engine: 'webkit', file: 'docs/web-webkit.png', viewport: Window },
+  { engine: 'webkit', file: 'docs/web-1024x768-webkit.png', viewport: Tablet, ratio: 2,
+    opened: true },
 ];
 const named = process.argv.slice(2);
 const shots = all.filter((s) => named.length === 0 || named.includes(s.file));
