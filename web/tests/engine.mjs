@@ -220,16 +220,23 @@ function wrapPuppeteer(page, release, problems, requests, failed) {
       await page.mouse.click(x, y);
     },
     // A tap, and its click where the page gets one: Firefox dispatches the click a touch makes
-    // after the driver's command has returned. Two touches make no click, and their end is as far
-    // as they go: one whose start the page cancelled, and one on a range input (the speed bar),
-    // which the bar takes as a drag in both engines. Every other tap waits for its click, however
-    // long a busy machine takes to deliver it; one that never comes fails the test.
+    // after the driver's command has returned. Three touches make no click, and their end is as
+    // far as they go: one whose start the page cancelled; one on a range input (the speed bar),
+    // which the bar takes as a drag in both engines; and one that never reached the page. The
+    // driver sends a touch's end only once the page has handled its start, so a touch whose start
+    // the page had not seen when the tap returned went to the browser itself: Firefox takes a
+    // second tap on a text field that a tap focused for its own caret, and the page sees nothing
+    // of it. Every other tap waits for its click, however long a busy machine takes to deliver
+    // it; one that never comes fails the test.
     async tapAt(x, y) {
       await page.evaluate(() => {
+        window.velkaraTouched = false;
         window.velkaraTapped = new Promise((done, fail) => {
           let clickless = false;
+          window.velkaraUntouched = () => done(false);
           document.addEventListener('click', () => done(true), { once: true, capture: true });
           window.addEventListener('touchstart', (event) => {
+            window.velkaraTouched = true;
             clickless = event.defaultPrevented || event.target.matches('input[type=range]');
           }, { once: true });
           window.addEventListener('touchend', () => {
@@ -239,7 +246,10 @@ function wrapPuppeteer(page, release, problems, requests, failed) {
         });
       });
       await page.touchscreen.tap(x, y);
-      await page.evaluate(() => window.velkaraTapped);
+      await page.evaluate(() => {
+        if (!window.velkaraTouched) window.velkaraUntouched();
+        return window.velkaraTapped;
+      });
     },
     async moveTo(x, y) {
       await page.mouse.move(x, y);
