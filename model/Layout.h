@@ -6,6 +6,7 @@
 // the real-window test tools read the same table as the program.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -102,6 +103,11 @@ constexpr const Component* findComponent(std::string_view name) {
         if (component.name == name)
             return &component;
     return nullptr;
+}
+
+// The place of the named component, which must exist, in the layout table.
+constexpr std::size_t indexOfComponent(std::string_view name) {
+    return static_cast<std::size_t>(findComponent(name) - Components.data());
 }
 
 // The speed bar's range and position at start [speed unit]; see SecondsPerSpeedUnit.

@@ -5,14 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::size_t indexOf(std::string_view component) {
-    return static_cast<std::size_t>(findComponent(component) - Components.data());
-}
-
-} // namespace
-
 PlainWindow::PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
                          const RgbImage& curvesTilted)
     : pictures_{&curvesFaceOn, &discOnly, &curvesTilted} {
@@ -25,11 +17,11 @@ PlainWindow::PlainWindow(const RgbImage& curvesFaceOn, const RgbImage& discOnly,
 }
 
 PlainWindow::ControlState& PlainWindow::controlOf(std::string_view component) {
-    return controls_[indexOf(component)];
+    return controls_[indexOfComponent(component)];
 }
 
 bool PlainWindow::checked(std::string_view component) const {
-    return controls_[indexOf(component)].checked;
+    return controls_[indexOfComponent(component)].checked;
 }
 
 void PlainWindow::press(std::string_view component, RunState& run) {
@@ -108,8 +100,16 @@ int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
 }
 
 std::string_view PlainWindow::focusAfterHiding(std::string_view lost) const {
-    return ::focusAfterHiding(
-        lost, [this](std::string_view component) { return controls_[indexOf(component)].shown; });
+    return ::focusAfterHiding(lost, [this](std::string_view component) {
+        return controls_[indexOfComponent(component)].shown;
+    });
+}
+
+std::string_view PlainWindow::nextTabStop(std::string_view from, bool forward) const {
+    return ::nextTabStop(
+        from, forward,
+        [this](std::string_view component) { return controls_[indexOfComponent(component)].shown; },
+        [this](std::string_view component) { return checked(component); });
 }
 
 ViewOptions PlainWindow::options() const {

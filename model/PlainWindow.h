@@ -57,6 +57,9 @@ public:
     // The control to take the keyboard focus from `lost`, now hidden (focusAfterHiding); empty
     // when none is shown.
     std::string_view focusAfterHiding(std::string_view lost) const;
+    // The tab stop that Tab (`forward`) or Shift+Tab moves the keyboard focus to from `from`
+    // (nextTabStop); empty where the focus would leave the window.
+    std::string_view nextTabStop(std::string_view from, bool forward) const;
     // True once the window has closed ("Ende"): every control disabled.
     bool closed() const { return closed_; }
     // Increment whenever a control's state (or with it the view's description), a readout's text

@@ -35,13 +35,9 @@ constexpr std::string_view TypedTexts[] = {"7", " Stunden: 5", "abc", " Stunden:
 constexpr std::string_view Options[] = {"RadioButton1", "RadioButton2", "RadioButton3",
                                         "RadioButton4", "CheckBox1",    "CheckBox2"};
 
-std::size_t indexOf(std::string_view name) {
-    return static_cast<std::size_t>(findComponent(name) - Components.data());
-}
-
 bool shown(const PlainWindow& window, std::string_view name) {
     for (const Component* c = findComponent(name); c != nullptr; c = findComponent(c->parent))
-        if (!window.control(indexOf(c->name)).shown)
+        if (!window.control(indexOfComponent(c->name)).shown)
             return false;
     return true;
 }
@@ -59,16 +55,47 @@ std::int64_t nextStep(Random& random, std::int64_t stepCount) {
     }
 }
 
-// One command a user can give the window as it stands, the thumb held or not.
-ScenarioCommand pick(Random& random, const PlainWindow& window, bool dragging, std::int64_t step) {
+// A key that does something where the keyboard focus is, or none: Tab and Shift+Tab where a tab
+// stop lies that way (past the last the focus would leave the window for the browser's own), the
+// space bar on a push button ("Ende" aside) or an option, the arrow keys on the speed bar.
+std::string_view keyFor(Random& random, const PlainWindow& window, std::string_view focus) {
+    if (focus.empty())
+        return {};
+    switch (random.below(4)) {
+    case 0:
+        return window.nextTabStop(focus, true).empty() ? "" : "Tab";
+    case 1:
+        return window.nextTabStop(focus, false).empty() ? "" : "Backtab";
+    case 2: {
+        const ComponentKind kind = findComponent(focus)->kind;
+        const bool acts = (kind == ComponentKind::Button && focus != "Button2") ||
+                          kind == ComponentKind::CheckBox || kind == ComponentKind::RadioButton;
+        return acts ? "Space" : "";
+    }
+    default:
+        if (focus != "ScrollBar1")
+            return {};
+        return random.below(2) == 0 ? "Left" : "Right";
+    }
+}
+
+// One command a user can give the window as it stands, the thumb held or not, the keyboard focus
+// on `focus`.
+ScenarioCommand pick(Random& random, const PlainWindow& window, std::string_view focus,
+                     bool dragging, std::int64_t step) {
     if (dragging) // only the held thumb: dragged on, or let go
         return random.below(3) == 0 ? ScenarioCommand{step, Release, ""}
                                     : ScenarioCommand{step, Drag, "", 1 + random.below(100)};
-    // While the info panel lies over the window, "Simulation" is all a pointer reaches.
-    if (shown(window, "Panel6"))
+    // While the info panel lies over the window, "Simulation" is all a pointer reaches; the
+    // keyboard reaches every tab stop.
+    if (shown(window, "Panel6")) {
+        if (random.below(3) == 0)
+            if (const std::string_view key = keyFor(random, window, focus); !key.empty())
+                return {step, Key, key};
         return {step, Press, "Button6"};
+    }
     for (;;) {
-        switch (random.below(10)) {
+        switch (random.below(12)) {
         case 0:
         case 1:
         case 2: { // a push button of the side panel
@@ -82,7 +109,7 @@ ScenarioCommand pick(Random& random, const PlainWindow& window, bool dragging, s
         case 3:
         case 4: {
             const std::string_view option = Options[random.below(6)];
-            const bool set = !window.control(indexOf(option)).checked;
+            const bool set = !window.control(indexOfComponent(option)).checked;
             if (set || findComponent(option)->kind == ComponentKind::CheckBox)
                 return {step, Set, option, set ? 1 : 0};
             break;
@@ -102,8 +129,12 @@ ScenarioCommand pick(Random& random, const PlainWindow& window, bool dragging, s
                 return {step, Track, "", towards};
             break;
         }
-        default:
+        case 9:
             return {step, Type, TypedTexts[random.below(static_cast<int>(std::size(TypedTexts)))]};
+        default:
+            if (const std::string_view key = keyFor(random, window, focus); !key.empty())
+                return {step, Key, key};
+            break;
         }
     }
 }
@@ -126,7 +157,8 @@ std::vector<ScenarioCommand> randomCommands(std::uint64_t seed, int count) {
         // The model's run is advanced to the step first, so that the command fits the window as
         // it then stands.
         replay.advanceTo({step, Release, ""}, nullptr);
-        const ScenarioCommand command = pick(random, replay.program.window, dragging, step);
+        const ScenarioCommand command =
+            pick(random, replay.program.window, replay.focus, dragging, step);
         if (command.action == Drag)
             dragging = true;
         else if (command.action == Release)

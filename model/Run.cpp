@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 ReadoutTurn RunPass::step(RunState& run, RunWindow& window) {
     if (run.stepCount == 0)
@@ -80,6 +82,29 @@ std::string_view focusAfterHiding(std::string_view lost,
     while (at != std::begin(TabOrder))
         if (shownWithPanels(findComponent(*--at)))
             return *at;
+    return {};
+}
+
+std::string_view nextTabStop(std::string_view from, bool forward,
+                             const std::function<bool(std::string_view)>& shown,
+                             const std::function<bool(std::string_view)>& checked) {
+    const auto isStop = [&](std::string_view name) {
+        const Component* component = findComponent(name);
+        if (component->kind == ComponentKind::RadioButton && !checked(name))
+            return false;
+        for (; component != nullptr; component = findComponent(component->parent))
+            if (!shown(component->name))
+                return false;
+        return true;
+    };
+    const std::ptrdiff_t count = std::ssize(TabOrder);
+    const std::ptrdiff_t at =
+        std::find(std::begin(TabOrder), std::end(TabOrder), from) - std::begin(TabOrder);
+    if (at == count)
+        return {};
+    for (std::ptrdiff_t i = forward ? at + 1 : at - 1; i >= 0 && i < count; i += forward ? 1 : -1)
+        if (isStop(TabOrder[i]))
+            return TabOrder[i];
     return {};
 }
 

@@ -106,6 +106,13 @@ private:
 std::string_view focusAfterHiding(std::string_view lost,
                                   const std::function<bool(std::string_view)>& shown);
 
+// The tab stop that Tab (`forward`) or Shift+Tab moves the keyboard focus to from `from`: the next
+// (or the one before) in TabOrder that is shown with the panels it lies in and, for an option
+// button, selected. Empty when none is left that way: the focus would leave the window.
+std::string_view nextTabStop(std::string_view from, bool forward,
+                             const std::function<bool(std::string_view)>& shown,
+                             const std::function<bool(std::string_view)>& checked);
+
 // True while the run loop takes steps: a run is going (not stopped) and is not held by Pause.
 inline bool stepping(const RunState& run) {
     return !run.stopped && !run.paused;

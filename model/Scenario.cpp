@@ -139,6 +139,32 @@ constexpr ScenarioCommand TypedHour[] = {
     {900, Press, "Button2"},           // "Ende"
 };
 
+constexpr ScenarioCommand KeysAfterClicks[] = {
+    // step, action, component, value
+    {0, Press, "Button6"},             // "Simulation": the focus passes to "Info"
+    {0, Set, "RadioButton4", 1},       // "gekippt", clicked: the focus on it
+    {0, Key, "Backtab"},               // past "nicht gekippt", not selected, to the speed bar
+    {0, Key, "Left"},                  // one step slower
+    {0, Key, "Tab"},                   // "gekippt"
+    {0, Key, "Tab"},                   // "vor dem 26.9.2022"
+    {0, Key, "Space"},                 // unticked
+    {0, Press, "Button1"},             // "Start"
+    {700, Press, "Button7"},           // "Info", clicked: the panel over the view
+    {700, Key, "Backtab"},             // the hour field
+    {700, Key, "Backtab"},             // "nach dem 26.9.2022"
+    {700, Key, "Space"},               // unticked
+    {700, Key, "Tab"},                 // the hour field
+    {700, Key, "Tab"},                 // "Info"
+    {700, Key, "Tab"},                 // "Simulation", on the panel
+    {1100, Key, "Space"},              // "Simulation": the focus passes to "Info"
+    {1100, Key, "Backtab"},            // the hour field
+    {1600, Press, "Button3"},          // "Pause", clicked: the focus passes to "Weiter"
+    {1600, Key, "Backtab"},            // "Start"
+    {1600, Key, "Tab"},                // "Weiter"
+    {1601, Key, "Space"},              // "Weiter": the focus passes to "Pause"
+    {2100, Press, "Button2"},          // "Ende"
+};
+
 // clang-format on
 
 constexpr Scenario Scenarios[] = {
@@ -172,6 +198,10 @@ constexpr Scenario Scenarios[] = {
      "the hour field typed into while stopped, running and paused, with Info and Simulation: a "
      "window that overwrites the typed hour before the run's next step fails",
      TypedHour},
+    {"keys-after-clicks",
+     "Tab, Shift+Tab, the space bar and the arrow keys after clicks, over the info panel and "
+     "through a pause: a window whose Shift+Tab stays on a button just clicked fails",
+     KeysAfterClicks},
 };
 
 void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
@@ -195,6 +225,8 @@ void give(const ScenarioCommand& command, PlainWindow& window, RunState& run) {
     case Type:
         window.typeHour(command.component);
         break;
+    case Key: // the keys' effects need the focus: PlainReplay::give
+        break;
     }
 }
 
@@ -214,7 +246,7 @@ bool shownWithParents(const PlainWindow& window, const Component& component) {
 }
 
 // What the plain window shows, read as a front end's replay reads its controls.
-ShownWindow shownBy(const PlainWindow& window) {
+ShownWindow shownBy(const PlainWindow& window, std::string_view focus) {
     ShownWindow shown;
     shown.closed = window.closed();
     if (shown.closed)
@@ -235,6 +267,7 @@ ShownWindow shownBy(const PlainWindow& window) {
             shown.checked.emplace_back(c.text);
     }
     shown.description = viewDescription(window.options());
+    shown.focus = focus;
     return shown;
 }
 
@@ -293,12 +326,18 @@ std::string commandLine(const ScenarioCommand& command, std::int64_t stepCount) 
     case Type:
         line += "type " + std::string(command.component);
         break;
+    case Key:
+        line += "key " + std::string(command.component);
+        break;
     }
     return line + "\n";
 }
 
-bool startsRun(const ScenarioCommand& command, const RunState& run) {
-    return command.action == Press && command.component == "Button1" && run.stopped;
+bool startsRun(const ScenarioCommand& command, const RunState& run, std::string_view focus) {
+    const bool start =
+        (command.action == Press && command.component == "Button1") ||
+        (command.action == Key && command.component == "Space" && focus == "Button1");
+    return start && run.stopped;
 }
 
 std::string digestText(std::uint64_t digest) {
@@ -321,7 +360,8 @@ std::string shownLine(std::int64_t step, const ShownWindow& shown) {
     if (shown.closed)
         return line + " closed\n";
     return line + shownReadouts(shown) + " speed " + std::to_string(shown.speed) + " buttons " +
-           joined(shown.buttons) + " checked " + joined(shown.checked) + "\n";
+           joined(shown.buttons) + " checked " + joined(shown.checked) + " focus " + shown.focus +
+           "\n";
 }
 
 std::string frameShownLine(std::int64_t step, const ShownWindow& shown) {
@@ -375,14 +415,63 @@ void PlainReplay::advanceTo(const ScenarioCommand& command, ShownRecord* record)
 }
 
 void PlainReplay::give(const ScenarioCommand& command) {
-    const bool starting = startsRun(command, run);
-    ::give(command, program.window, run);
+    PlainWindow& window = program.window;
+    const bool starting = startsRun(command, run, focus);
+    const auto checked = [&window](std::string_view name) {
+        return window.control(indexOfComponent(name)).checked;
+    };
+    // A click gives the keyboard focus to the control clicked, before its command runs.
+    switch (command.action) {
+    case Press:
+    case Set:
+        focus = findComponent(command.component)->name;
+        break;
+    case Drag:
+    case Arrow:
+    case Track:
+        focus = "ScrollBar1";
+        break;
+    case Type:
+        focus = "Edit1";
+        break;
+    default:
+        break;
+    }
+    if (command.action != Key) {
+        ::give(command, window, run);
+    } else if (focus.empty()) {
+        // no control has the focus: the key reaches none
+    } else if (command.component == "Tab" || command.component == "Backtab") {
+        if (const std::string_view next = window.nextTabStop(focus, command.component == "Tab");
+            !next.empty())
+            focus = next;
+    } else if (command.component == "Space") {
+        // A push button pressed, a check box toggled, an option button selected (it is already)
+        switch (findComponent(focus)->kind) {
+        case ComponentKind::Button:
+            window.press(focus, run);
+            break;
+        case ComponentKind::CheckBox:
+        case ComponentKind::RadioButton:
+            window.setChecked(
+                focus, !checked(focus) || findComponent(focus)->kind == ComponentKind::RadioButton,
+                run);
+            break;
+        default:
+            break;
+        }
+    } else if (focus == "ScrollBar1") { // Left, Right: the thumb one step its way
+        window.setSpeed(window.speed() + (command.component == "Left" ? -SpeedStep : SpeedStep));
+    }
+    // The focus passes on from a control that the command hid.
+    if (!focus.empty() && !shownWithParents(window, *findComponent(focus)))
+        focus = window.focusAfterHiding(focus);
     if (starting && stepping(run))
-        program.window.run(run, program.pass, 1);
+        window.run(run, program.pass, 1);
 }
 
 ShownWindow PlainReplay::shown() const {
-    return shownBy(program.window);
+    return shownBy(program.window, focus);
 }
 
 std::string replayCommands(std::span<const ScenarioCommand> commands) {

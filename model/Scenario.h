@@ -38,6 +38,8 @@ enum class ScenarioAction {
     Arrow,   // a click on the speed bar's arrow button, the left one (value -1) or the right (1)
     Track,   // a click on the speed bar's track beside the thumb, left of it (-1) or right (1)
     Type,    // the hour field's text replaced by `component`, typed into it after a click on it
+    Key, // the key `component` pressed where the keyboard focus is: "Tab", "Backtab" (Shift+Tab),
+         // "Space", "Left", "Right"
 };
 
 struct ScenarioCommand {
@@ -60,12 +62,12 @@ const Scenario* findScenario(std::string_view name);
 
 // True once `command` is due: the run has reached its step, or is not stepping.
 bool commandDue(const ScenarioCommand& command, const RunState& run);
-// True when the command, given to a run in that state, starts a run while none is going: its
-// window is read after the run's first step.
-bool startsRun(const ScenarioCommand& command, const RunState& run);
+// True when the command, given to a run in that state with the keyboard focus on `focus`, starts a
+// run while none is going: its window is read after the run's first step.
+bool startsRun(const ScenarioCommand& command, const RunState& run, std::string_view focus);
 // "C <StepCount> press Button1", "C <StepCount> set CheckBox2 0", "C <StepCount> speed 100",
 // "C <StepCount> drag 40", "C <StepCount> release", "C <StepCount> arrow -1",
-// "C <StepCount> track 1", "C <StepCount> type <text>", with "\n".
+// "C <StepCount> track 1", "C <StepCount> type <text>", "C <StepCount> key Tab", with "\n".
 std::string commandLine(const ScenarioCommand& command, std::int64_t stepCount);
 
 // What a window shows, as a replay reads it off the front end's controls and view.
@@ -80,10 +82,11 @@ struct ShownWindow {
                                          // table's order; "-" before one that is disabled
     std::vector<std::string> checked;    // the captions of the options and check boxes set
     std::string description;             // the view's accessible description
+    std::string focus; // the control with the keyboard focus (its component's name); empty: none
 };
 
 // "W <step> view <digest> date <d>.<m>.<y> hour "<text>" speed <n> buttons <a>,<b>,...
-// checked <a>,<b>,...\n", or "W <step> closed\n".
+// checked <a>,<b>,... focus <component>\n", or "W <step> closed\n".
 std::string shownLine(std::int64_t step, const ShownWindow& shown);
 // "F <step> view <digest> date <d>.<m>.<y> hour "<text>"\n".
 std::string frameShownLine(std::int64_t step, const ShownWindow& shown);
@@ -131,4 +134,7 @@ public:
 
     PlainProgram program;
     RunState& run = program.state;
+    // The control with the keyboard focus: "Start" from the first activation on; a click gives it
+    // to the control clicked, Tab and Shift+Tab move it along the tab stops.
+    std::string_view focus = TabOrder[0];
 };

@@ -170,6 +170,37 @@ TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
     EXPECT_EQ(focusAfterHiding("Button1", hiddenOnes({"Panel2"})), "") << "nothing before it";
 }
 
+// Where Tab and Shift+Tab take the focus: along the tab order, over hidden controls, the option
+// buttons not selected and the info panel's button while the panel is hidden; nowhere past the
+// ends.
+TEST_F(CommandsTest, TabTakesTheFocusAlongTheShownStops) {
+    const struct {
+        std::vector<std::string_view> presses;
+        std::string_view from;
+        bool forward;
+        std::string_view to;
+    } cases[] = {
+        {{}, "Button1", true, "Button3"},         // "Weiter" hidden until a pause
+        {{}, "Button1", false, ""},               // out of the window
+        {{}, "Button5", true, "RadioButton1"},    // "ja" selected, "nein" not
+        {{}, "ScrollBar1", true, "RadioButton3"}, // "nicht gekippt" selected
+        {{}, "RadioButton3", true, "CheckBox1"},  // "gekippt" not selected
+        {{}, "Button7", true, "Button6"},         // the info panel shown at start
+        {{"Button6"}, "Button7", true, ""},       // hidden: out of the window
+        {{"Button6", "Button1", "Button3"}, "Button1", true, "Button4"}, // paused: "Weiter"
+        {{"Button6", "Button1", "Button3"}, "Button2", false, "Button4"},
+    };
+    for (const auto& c : cases) {
+        PlainProgram fresh;
+        RunState& run = fresh.state;
+        resetRun(run, fresh.window);
+        for (const std::string_view button : c.presses)
+            fresh.window.press(button, run);
+        EXPECT_EQ(fresh.window.nextTabStop(c.from, c.forward), c.to)
+            << c.from << (c.forward ? " Tab" : " Shift+Tab");
+    }
+}
+
 // The speed bar stays within its range.
 TEST_F(CommandsTest, SpeedStaysWithinTheBar) {
     for (const auto& [position, expected] : {std::pair{0, SlowestSpeed}, std::pair{1, 1},

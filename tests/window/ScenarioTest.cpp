@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,8 @@ ShownWindow shownBy(const TForm1& form) {
             shown.checked.push_back(button->text().toStdString());
     }
     shown.description = form.PaintBox1->accessibleDescription().toStdString();
+    if (const QWidget* focused = form.focusWidget())
+        shown.focus = focused->objectName().toStdString();
     return shown;
 }
 
@@ -132,7 +135,9 @@ void giveNext(Replay& replay) {
     QScrollBar* bar = replay.form->ScrollBar1;
     // A Start that begins a run returns when the run has ended: the window is read at the run's
     // first pump instead.
-    const bool starting = startsRun(command, Run);
+    const QWidget* focused = replay.form->focusWidget();
+    const bool starting =
+        startsRun(command, Run, focused ? focused->objectName().toStdString() : std::string());
     replay.startShownDue = starting;
     switch (command.action) {
     case ScenarioAction::Press:
@@ -179,6 +184,26 @@ void giveNext(Replay& replay) {
         for (qsizetype i = field->text().size(); i > 0; --i)
             QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, toQString(command.component));
+        break;
+    }
+    case ScenarioAction::Key: {
+        // The key as the keyboard gives it, to the control with the focus.
+        struct KeyOf {
+            std::string_view name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        static constexpr KeyOf Keys[] = {{"Tab", Qt::Key_Tab, Qt::NoModifier},
+                                         {"Backtab", Qt::Key_Backtab, Qt::ShiftModifier},
+                                         {"Space", Qt::Key_Space, Qt::NoModifier},
+                                         {"Left", Qt::Key_Left, Qt::NoModifier},
+                                         {"Right", Qt::Key_Right, Qt::NoModifier}};
+        const auto* key = std::find_if(std::begin(Keys), std::end(Keys),
+                                       [&](const KeyOf& k) { return k.name == command.component; });
+        QVERIFY2(key != std::end(Keys), command.component.data());
+        QWidget* target = replay.form->focusWidget();
+        QVERIFY2(target != nullptr, "no control has the keyboard focus");
+        QTest::keyClick(target, key->key, key->modifiers);
         break;
     }
     }

@@ -352,6 +352,14 @@ VK_EXPORT int vk_focus_after_hiding(int component) {
     return to == nullptr ? -1 : static_cast<int>(to - Components.data());
 }
 
+VK_EXPORT int vk_next_tab_stop(int component, int forward) {
+    if (!isComponent(component))
+        return -1;
+    const Component* to = findComponent(core.window->nextTabStop(
+        Components[static_cast<std::size_t>(component)].name, forward != 0));
+    return to == nullptr ? -1 : static_cast<int>(to - Components.data());
+}
+
 VK_EXPORT const char* vk_view_description() {
     core.viewDescription = viewDescription(core.window->options());
     return core.viewDescription.c_str();

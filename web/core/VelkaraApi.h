@@ -82,6 +82,9 @@ int vk_speed();
 // The component to take the keyboard focus from `component`, which had it and is hidden now (itself
 // or a panel it lies in): its index, or -1 when no control is shown.
 int vk_focus_after_hiding(int component);
+// The component Tab (forward 1) or Shift+Tab (0) moves the keyboard focus to from `component`, or
+// -1 where the focus would leave the window.
+int vk_next_tab_stop(int component, int forward);
 // What the view shows with the options in force, for assistive technology.
 const char* vk_view_description();
 // 1 once "Ende" was pressed: the run is over and every control disabled; the page ends.

@@ -270,9 +270,23 @@
     }
   }
 
+  // Tab and Shift+Tab take the keyboard focus along the window's tab stops as the module names
+  // them, alike in every engine: WebKit's own Shift+Tab stays on a button that a click has just
+  // focused. Past the first and the last stop the browser's own navigation takes the focus on, out
+  // of the page. (WebKit names Shift+Tab's key "Unidentified"; its code is "Tab".)
+  function onTabKey(event) {
+    if (event.code !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return;
+    const from = event.currentTarget.id;
+    const to = M._vk_next_tab_stop(indexOf[from], event.shiftKey ? 0 : 1);
+    if (to < 0) return;
+    event.preventDefault();
+    el[desc.components[to].name].focus();
+  }
+
   function connect() {
     for (const c of desc.components) {
       const control = el[c.name];
+      if (desc.tabOrder.includes(c.name)) control.addEventListener('keydown', onTabKey);
       if (c.kind === 'Button') {
         control.addEventListener('click', () => press(c.name));
       } else if (c.kind === 'RadioButton' || c.kind === 'CheckBox') {
@@ -730,6 +744,8 @@
         sliceRecord = on ? [] : null;
         return recorded;
       },
+      // How many slices have been recorded so far.
+      slicesRecorded: () => sliceRecord?.length ?? 0,
       // The page's own measures of a slice and a call [ms], and the most steps a call is given.
       sliceLimits: () => ({ sliceMs: SliceMs, callMs: CallMs, maxStepsPerCall: MaxStepsPerCall }),
     };

@@ -9,6 +9,10 @@ import assert from 'node:assert/strict';
 // A composition every this many steps (the model's StepsPerFrame).
 const StepsPerFrame = 500;
 
+// The keys of the records' "key" commands, as the driver names them.
+const Keys = { Tab: 'Tab', Backtab: 'Shift+Tab', Space: 'Space', Left: 'ArrowLeft',
+  Right: 'ArrowRight' };
+
 // The commands of a record: [step, what, component, value] from "C <step> <what> ...".
 export function commandsOf(record) {
   return record.split('\n').filter((line) => line.startsWith('C ')).map((line) => {
@@ -80,6 +84,9 @@ function turn(target, stepsPerFrame) {
       }
     }
     shown.description = document.getElementById('describe-PaintBox1').textContent;
+    // The control with the keyboard focus, by its component's name.
+    const focused = document.activeElement;
+    shown.focus = focused && desc.components.some((c) => c.name === focused.id) ? focused.id : '';
   }
   return { running, paused, stepCount, composed, shown };
 }
@@ -124,7 +131,8 @@ export class ShownRecord {
     const what = command.what === 'press' ? `press ${command.component}`
       : command.what === 'set' ? `set ${command.component} ${command.value}`
         : command.what === 'release' ? 'release'
-          : command.what === 'type' ? `type ${command.text}` : `${command.what} ${command.value}`;
+          : command.what === 'type' ? `type ${command.text}`
+            : command.what === 'key' ? `key ${command.component}` : `${command.what} ${command.value}`;
     this.text += `C ${stepCount} ${what}\n`;
   }
 
@@ -136,7 +144,7 @@ export class ShownRecord {
   window(step, shown) {
     this.text += shown.closed ? `W ${step} closed\n`
       : `W ${step}${ShownRecord.readouts(shown)} speed ${shown.speed} buttons ` +
-        `${shown.buttons.join(',')} checked ${shown.checked.join(',')}\n`;
+        `${shown.buttons.join(',')} checked ${shown.checked.join(',')} focus ${shown.focus}\n`;
     this.describe(step, shown);
   }
 
@@ -192,6 +200,8 @@ export async function replay(page, commands) {
     } else if (command.what === 'arrow' || command.what === 'track') {
       const { x, y } = await page.evaluate(speedPartAt, command.what, Number(command.value));
       await page.clickAt(x, y);
+    } else if (command.what === 'key') {
+      await page.press(Keys[command.component]);
     } else if (command.what === 'type') {
       // A click into the field, its text deleted from the end, the new one typed.
       await page.click('#Edit1');
@@ -202,7 +212,8 @@ export async function replay(page, commands) {
     }
     // A Start that begins a run is read after the run's first step, as the desktop's run loop
     // first handles its events then.
-    const starting = command.what === 'press' && command.component === 'Button1' && !now.running;
+    const starting = !now.running && ((command.what === 'press' && command.component === 'Button1') ||
+      (command.what === 'key' && command.component === 'Space' && now.shown.focus === 'Button1'));
     const handled = await page.evaluate(turn, starting ? 1 : null, StepsPerFrame);
     record.window(handled.stepCount, handled.shown);
   }

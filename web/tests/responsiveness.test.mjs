@@ -78,13 +78,14 @@ describe('responsiveness', () => {
       await page.fill('#ScrollBar1', 100);
       await page.click('#Button1');
       await page.waitFor(() => window.velkara.state().stepCount >= 20000);
+      // As many slices as the checks need, however many steps each takes on this machine.
       await page.evaluate(() => window.velkara.recordSlices(true));
-      await page.waitFor(() => window.velkara.state().stepCount >= 120000);
+      await page.waitFor(() => window.velkara.slicesRecorded() >= 8);
       const slices = await page.evaluate(() => window.velkara.recordSlices(false));
       const { callMs, maxStepsPerCall } = await page.evaluate(() => window.velkara.sliceLimits());
       await page.click('#Button3');
       const calls = slices.flatMap((slice) => slice.calls);
-      assert.ok(slices.length >= 5 && calls.length >= 10, `${slices.length} slices`);
+      assert.ok(slices.length >= 8, `${slices.length} slices`);
       const fit = (msPerStep) => Math.max(1, Math.min(maxStepsPerCall, Math.floor(callMs / msPerStep)));
       calls.forEach((call, i) => {
         assert.ok(call.msPerStep > 0, `call ${i}: a measure to go by`);
