@@ -100,6 +100,7 @@ std::string hourText(Extended simTime) {
 ReadoutTurn ReadoutClock::moveTo(Extended simTime) {
     if (simTime >= from_ && simTime <= until_)
         return {};
+    ++spansFormed_;
     const std::int64_t hours = hourCount(simTime);
     const std::int32_t dayNumber = dayNumberOfMjd(mjdAt(simTime));
     const ReadoutTurn turn{dayNumber != dayNumber_, hours % 24 != hourOfDay_};

@@ -83,6 +83,9 @@ public:
     // The readouts at the time of the last move (empty before the first), owned by the clock.
     const DateTexts& date() const { return date_; }
     const std::string& hour() const { return hour_; }
+    // How many moves fell outside the span and formed the day and hour anew: about one a simulated
+    // hour, however many steps it takes.
+    std::int64_t spansFormed() const { return spansFormed_; }
 
 private:
     // Where the texts cannot change: [from_, until_]. NaN contains no time.
@@ -93,4 +96,5 @@ private:
     std::int64_t hourOfDay_ = -1;
     DateTexts date_;
     std::string hour_;
+    std::int64_t spansFormed_ = 0;
 };

@@ -8,6 +8,7 @@ const StepFactors& OrbitPairStepper::KeptFactors::of(const OrbitState& orbit, Ex
     if (!(sameBits(orbit.a, a) && sameBits(orbit.e, e) && sameBits(orbit.T, T) &&
           sameBits(step, timeStep))) {
         factors = stepFactorsOf(orbit, step);
+        ++formed;
         a = orbit.a;
         e = orbit.e;
         T = orbit.T;

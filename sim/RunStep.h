@@ -38,6 +38,8 @@ class OrbitPairStepper {
 public:
     StepMarkers step(OrbitState& pre, OrbitState& post, Extended timeStep, std::int32_t tilt,
                      bool project);
+    // How often the two orbits' factors have been formed: twice a set-up or speed, not per step.
+    std::int64_t factorsFormed() const { return pre_.formed + post_.formed; }
 
 private:
     struct KeptFactors {
@@ -47,6 +49,7 @@ private:
         Extended T = 0.0L;
         Extended timeStep = 0.0L;
         StepFactors factors{};
+        std::int64_t formed = 0;
 
         const StepFactors& of(const OrbitState& orbit, Extended step);
     };

@@ -232,6 +232,23 @@ TEST(ReadoutClockTest, TurnsExactlyWhenTheTextsChange) {
     }
 }
 
+// The clock forms the day and the hour anew only where a move leaves its span: about once a
+// simulated hour (twice at most: the last millisecond before the hour is a span of its own),
+// however many steps the hour takes.
+TEST(ReadoutClockTest, FormsTheReadoutsAboutOnceAnHour) {
+    constexpr long Hours = 30;
+    for (const int speed : {1, 25, 100}) {
+        ReadoutClock clock;
+        const Extended step = timeStepAt(speed);
+        const long moves = static_cast<long>(Hours * 3600.0L / step);
+        for (long i = 0; i < moves; ++i)
+            clock.moveTo(step * i);
+        EXPECT_GE(clock.spansFormed(), Hours) << "speed " << speed;
+        EXPECT_LE(clock.spansFormed(), 2 * Hours + 2)
+            << "speed " << speed << ", " << moves << " moves";
+    }
+}
+
 TEST(CalendarTest, MeeusConversionOfKnownJulianDays) {
     struct Row {
         const char* name;

@@ -365,6 +365,32 @@ TEST(OrbitsTest, RunStepGivesTheBitsOfTheStepsInTurn) {
             ASSERT_EQ(asRun.pre, composing ? pre : ScreenPoint{}) << "step " << n;
             ASSERT_EQ(asRun.post, composing ? post : ScreenPoint{}) << "step " << n;
         }
+        // The angles moved, the elements and the time step stayed: each orbit's factors were
+        // formed once, not at every step.
+        EXPECT_EQ(runOrbits.factorsFormed(), 2);
+        runOrbits.step(asTheRun.pre, asTheRun.post, timeStepAt(row.speed % 100 + 1), row.tilt,
+                       false);
+        EXPECT_EQ(runOrbits.factorsFormed(), 4) << "formed again for another speed";
+    }
+}
+
+// On the circle the step neither divides nor takes a cosine: with the divisor poisoned it still
+// gives r = a and phi + rate, while the ellipse's step, which divides, turns to NaN.
+TEST(OrbitsTest, CircleStepsWithoutDivision) {
+    RunState run;
+    run.setUp();
+    const Extended timeStep = timeStepAt(25);
+    for (OrbitState* orbit : {&run.pre, &run.post}) {
+        StepFactors factors = stepFactorsOf(*orbit, timeStep);
+        factors.divisor = std::numeric_limits<Extended>::quiet_NaN();
+        const Extended phi = orbit->phi;
+        stepOrbitWith(*orbit, factors);
+        if (orbit->e == 0.0L) {
+            EXPECT_EQ(orbit->r, factors.radiusFactor);
+            EXPECT_EQ(orbit->phi, phi + factors.circleRate);
+        } else {
+            EXPECT_TRUE(std::isnan(static_cast<double>(orbit->phi))) << "the ellipse divides";
+        }
     }
 }
 
