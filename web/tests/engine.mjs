@@ -11,7 +11,7 @@
 // tests skip what needs a missing means, printing the reason.
 
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -335,6 +335,54 @@ const WebDriverKeys = {
   ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Backspace: '\uE003',
 };
 
+// What the processes under `root` are doing, for a script that did not return: each WebKit web
+// process's threads with their state and the processor time each took in one second [ms]. A page
+// whose main thread spins (a script that never ends) shows as its main thread at about 1000 ms.
+const readProc = (path) => { try { return readFileSync(path, 'utf8'); } catch { return null; } };
+
+// The processes below `root`, children first.
+function descendants(root) {
+  const children = new Map();
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    const stat = readProc(`/proc/${pid}/stat`);
+    if (!stat) continue;
+    const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+  }
+  const below = [];
+  for (let todo = [String(root)]; todo.length;) {
+    const pid = todo.shift();
+    for (const child of children.get(pid) ?? []) { below.push(child); todo.push(child); }
+  }
+  return below;
+}
+
+async function processReport(root) {
+  const read = readProc;
+  const below = descendants(root);
+  const webProcesses = below.filter((pid) => (read(`/proc/${pid}/comm`) ?? '').startsWith('WebKitWebProces'));
+  const threadTimes = (pid) => new Map(readdirSync(`/proc/${pid}/task`).map((tid) => {
+    const stat = read(`/proc/${pid}/task/${tid}/stat`) ?? '';
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return [tid, { name: (read(`/proc/${pid}/task/${tid}/comm`) ?? '').trim(), state: fields[0],
+      ticks: Number(fields[11]) + Number(fields[12]) }];
+  }));
+  const before = new Map(webProcesses.map((pid) => [pid, threadTimes(pid)]));
+  await new Promise((done) => setTimeout(done, 1000));
+  const tick = 1000 / 100; // [ms] per clock tick (USER_HZ)
+  return webProcesses.map((pid) => {
+    const after = threadTimes(pid);
+    const busy = [...after].map(([tid, t]) => `${t.name} ${t.state} ` +
+      `${(t.ticks - (before.get(pid).get(tid)?.ticks ?? t.ticks)) * tick} ms`)
+      .filter((line) => !line.endsWith(' 0 ms'));
+    return `web process ${pid}: ${busy.join(', ') || 'every thread idle'}`;
+  }).join('\n') || 'no web process';
+}
+
+// The longest a script of the tests may take in the page [ms].
+const ScriptLimitMs = Number(process.env.VELKARA_SCRIPT_LIMIT_MS || 2 * 60 * 1000);
+
 async function webkitSession(ratio) {
   const { Builder } = await import('selenium-webdriver');
   const port = await freePort();
@@ -362,13 +410,41 @@ async function webkitSession(ratio) {
     browserName: 'MiniBrowser',
     'webkitgtk:browserOptions': { binary: Executables.webkit, args: ['--automation'] },
   }).build();
-  await driver.manage().setTimeouts({ script: 30 * 60 * 1000, pageLoad: 60000 });
+  // No script of the tests runs for minutes: one that has not returned after two has hung the
+  // page. The driver's own script limit cannot end it (the web process that would has to run the
+  // page's main thread for it), so the adapter stops waiting itself and says what the web process
+  // was doing.
+  await driver.manage().setTimeouts({ script: ScriptLimitMs, pageLoad: 60000 });
+  for (const name of ['executeScript', 'executeAsyncScript']) {
+    const run = driver[name].bind(driver);
+    driver[name] = (...args) => {
+      let timer;
+      const limit = new Promise((resolve, reject) => {
+        timer = setTimeout(() => processReport(driverProcess.pid).then((report) => {
+          const error = new Error(`the page's script has not returned after ` +
+            `${ScriptLimitMs / 1000} s (the page hangs):\n${report}`);
+          error.pageHangs = true;
+          reject(error);
+        }), ScriptLimitMs);
+      });
+      return Promise.race([run(...args), limit]).finally(() => clearTimeout(timer));
+    };
+  }
   return {
     driver,
     outers: new Map(), // viewport -> the window's outer size that gave it
     fitted: null, // the viewport the window has
     async quit() {
-      await driver.quit().catch(() => {});
+      // A page that hung keeps its web process spinning, and the driver waiting for it, after the
+      // session has ended: the browser's processes are ended with it.
+      const browserProcesses = descendants(driverProcess.pid);
+      let timer;
+      await Promise.race([driver.quit().catch(() => {}),
+        new Promise((done) => { timer = setTimeout(done, 10000); })]);
+      clearTimeout(timer);
+      for (const pid of browserProcesses) {
+        try { process.kill(Number(pid), 'SIGKILL'); } catch { /* ended already */ }
+      }
       if (driverProcess.exitCode === null) {
         const ended = new Promise((done) => driverProcess.once('exit', done));
         driverProcess.kill();

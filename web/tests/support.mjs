@@ -257,18 +257,21 @@ export async function openPage(browser, { url = pageUrl, viewport, ratio, touch,
   const page = new Page(driven);
   const problems = async () => [...(await page.evaluate(pageRecord)).problems,
     ...(await driven.problems())];
-  const failure = async (what) => {
-    const record = await page.evaluate(pageRecord).catch((error) => ({
+  const failure = async (what, hang = false) => {
+    // A page that hangs answers no script: its record cannot be read.
+    const reading = hang ? Promise.reject(new Error('the page hangs')) : page.evaluate(pageRecord);
+    const record = await reading.catch((error) => ({
       problems: [`the page's record could not be read: ${error.message}`], attempts: [] }));
     const attempts = record.attempts.map((a) => `attempt ${a.attempt}: ${a.error ?? 'started'}`);
-    const reported = [...record.problems, ...(await driven.problems().catch(() => []))];
-    await driven.close();
+    const reported = [...record.problems,
+      ...(hang ? [] : await driven.problems().catch(() => []))];
+    await driven.close().catch(() => {});
     return new Error([what, ...attempts, ...reported].join('\n'));
   };
   try {
     await page.waitFor(() => document.documentElement.dataset.ready !== undefined);
   } catch (error) {
-    throw await failure(`the page did not finish starting (${error.message})`);
+    throw await failure(`the page did not finish starting (${error.message})`, error.pageHangs);
   }
   const ready = await page.evaluate(() => document.documentElement.dataset.ready);
   const { attempts } = await page.evaluate(pageRecord);
@@ -292,13 +295,19 @@ export async function openPage(browser, { url = pageUrl, viewport, ratio, touch,
 // page unless `problemsAllowed`. Returns what `body` returns.
 export async function withPage(browser, options, body) {
   const opened = await openPage(browser, options);
+  let result;
   try {
-    const result = await body(opened.page, opened);
+    result = await body(opened.page, opened);
     if (!options?.problemsAllowed) assertNoProblems(await opened.problems());
-    return result;
-  } finally {
-    await opened.close();
+  } catch (error) {
+    // The page's failure is the one to report; closing a page that hangs fails as well.
+    await opened.close().catch((closing) => {
+      error.message += `\n(closing the page then failed too: ${closing.name} ${closing.message})`;
+    });
+    throw error;
   }
+  await opened.close();
+  return result;
 }
 
 export function assertNoProblems(problems) {
