@@ -123,7 +123,7 @@ def assemble(page_dir: pathlib.Path, module: pathlib.Path, font_dir: pathlib.Pat
     policy = (
         "default-src 'none'; "
         f"script-src {' '.join(hashes)} 'wasm-unsafe-eval'; "
-        "style-src 'unsafe-inline'; img-src data: blob:; font-src data:; "
+        "style-src 'unsafe-inline'; img-src data: blob:; font-src data:; worker-src blob:; "
         "base-uri 'none'; form-action 'none'"
     )
     head = (

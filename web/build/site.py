@@ -102,8 +102,12 @@ def site_page(page: str) -> str:
     if not match or "default-src 'none'; " not in match.group(2):
         raise SystemExit("site.py: the page has no policy of its own")
     policy = match.group(2).replace(
-        "default-src 'none'; ", "default-src 'none'; manifest-src 'self'; worker-src 'self'; ", 1
+        "default-src 'none'; ", "default-src 'none'; manifest-src 'self'; ", 1
     )
+    # The page's own start-up workers (blob:) and the offline worker beside it.
+    if "worker-src blob:;" not in policy:
+        raise SystemExit("site.py: the page's policy has no worker-src to extend")
+    policy = policy.replace("worker-src blob:;", "worker-src blob: 'self';", 1)
     # The icon for Apple's home screen, which the page links and some browsers fetch at once.
     if "img-src data: blob:;" not in policy:
         raise SystemExit("site.py: the page's policy has no img-src to extend")

@@ -640,11 +640,102 @@
     return bytes;
   }
 
-  // How many attempts a test makes fail on purpose: ?velkara-fail-starts=N in the page's address.
-  // Each such attempt throws once the module is initialised, as a trap in vk_init would.
-  function failingStarts() {
-    const value = new URLSearchParams(location.search).get('velkara-fail-starts');
+  // How many attempts a test makes fail on purpose, and how, from the page's address:
+  // ?velkara-fail-starts=N: each throws once the module is initialised, as a trap in vk_init would;
+  // ?velkara-hang-starts=N: the start-up in the first worker never ends (the limit is then 2 s,
+  // so that the test need not wait the full one);
+  // ?velkara-differ-starts=N: the second worker's memory differs from the first's in one bit.
+  function faultyStarts(name) {
+    const value = new URLSearchParams(location.search).get(name);
     return value === null ? 0 : Math.max(0, Math.floor(Number(value)) || 0);
+  }
+  function failingStarts() {
+    return faultyStarts('velkara-fail-starts');
+  }
+
+  // The module's start-up (vk_init: the three backgrounds drawn, the info page decoded) runs in
+  // workers, each with a module compiled for it, and the page's own module continues from the
+  // memory they leave. An engine's optimising compiler has been seen, now and then on a busy
+  // machine, to miscompile that start-up (WebKit: a trap its code cannot reach, a curve drawn
+  // wrong, a loop that never ends). A worker can be stopped where the page's own thread could not,
+  // and two of them must leave the same memory, bit for bit, so that one wrong start-up is
+  // never taken for the right one.
+  const StartUpWorkers = 2;
+  // The longest a start-up may take in a worker [ms]: about 0.3 s on a quiet machine, under 4 s
+  // on one busy with other work.
+  const StartUpLimitMs = 30000;
+
+  // The worker's script: the module's factory (as the page carries it) and what runs it.
+  function startUpSource(factory) {
+    return `var _scriptDir;\nvar createVelkaraCore = ${factory};\n` +
+      // FNV-1a over the memory's 32-bit words: the same image gives the same digest.
+      `onmessage = async ({ data }) => {
+  try {
+    const M = await createVelkaraCore({ wasmBinary: data.bytes,
+      printErr: (line) => postMessage({ line }) });
+    if (data.fault === 'hang') for (;;);
+    M._vk_init();
+    const image = M.HEAPU8.slice();
+    if (data.fault === 'differ') image[image.length - 1] ^= 1;
+    const words = new Uint32Array(image.buffer);
+    let digest = 0x811c9dc5;
+    for (let i = 0; i < words.length; ++i) digest = Math.imul(digest ^ words[i], 16777619);
+    postMessage({ image: image.buffer, digest: digest >>> 0 }, [image.buffer]);
+  } catch (error) {
+    postMessage({ error: String(error) + '\\n' + String(error && error.stack) });
+  }
+};`;
+  }
+
+  // The module's memory once vk_init has run, from StartUpWorkers workers that agree; a failure
+  // (a trap, a worker past StartUpLimitMs, images that differ) rejects. Null where the browser
+  // refuses a worker: the page's own thread then runs the start-up.
+  async function startUpImage(factory, binary, attempt, report) {
+    const url = URL.createObjectURL(new Blob([startUpSource(factory)],
+      { type: 'text/javascript' }));
+    const workers = [];
+    try {
+      try {
+        for (let i = 0; i < StartUpWorkers; ++i) workers.push(new Worker(url));
+      } catch (error) {
+        report(`no worker for the start-up (${error}): it runs in the page`);
+        return null;
+      }
+      const results = await Promise.all(workers.map((worker, i) => new Promise((resolve, reject) => {
+        const hanging = attempt <= faultyStarts('velkara-hang-starts');
+        const limit = hanging ? 2000 : StartUpLimitMs;
+        const timer = setTimeout(() => reject(new Error(
+          `the start-up in worker ${i + 1} took longer than ${limit / 1000} s`)), limit);
+        worker.onmessage = ({ data }) => {
+          if (data.line !== undefined) {
+            report('module: ' + data.line);
+            return;
+          }
+          clearTimeout(timer);
+          if (data.error) reject(new Error(`the start-up in worker ${i + 1} failed: ${data.error}`));
+          else resolve(data);
+        };
+        worker.onerror = (event) => {
+          clearTimeout(timer);
+          event.preventDefault();
+          reject(new Error(`worker ${i + 1}: ${event.message}`));
+        };
+        // Each worker compiles bytes of its own (moduleBytes), so that no engine shares code
+        // between them.
+        const fault = hanging && i === 0 ? 'hang'
+          : attempt <= faultyStarts('velkara-differ-starts') && i === 1 ? 'differ' : null;
+        worker.postMessage({ bytes: moduleBytes(binary, (attempt - 1) * StartUpWorkers + i + 1),
+          fault });
+      })));
+      if (results.some((r) => r.digest !== results[0].digest)) {
+        throw new Error('the start-ups in the workers left different memories: ' +
+          results.map((r) => r.digest.toString(16)).join(', '));
+      }
+      return new Uint8Array(results[0].image);
+    } finally {
+      workers.forEach((worker) => worker.terminate());
+      URL.revokeObjectURL(url);
+    }
   }
 
   // One attempt: a module of its own, initialised, and the window built from its description.
@@ -660,11 +751,19 @@
     };
     // The one-file page carries the wasm inside (velkaraWasmBinary); served from the build's
     // folder, the loader fetches it.
-    if (globalThis.velkaraWasmBinary) {
-      options.wasmBinary = moduleBytes(globalThis.velkaraWasmBinary, attempt);
-    }
+    const binary = globalThis.velkaraWasmBinary;
+    const image = binary ? await startUpImage(factory, binary, attempt, options.printErr) : null;
+    if (binary) options.wasmBinary = moduleBytes(binary, attempt);
     M = await factory(options);
-    M._vk_init();
+    if (image) {
+      if (image.length !== M.HEAPU8.length) {
+        throw new Error(`the start-up's memory has ${image.length} bytes, the page's module ` +
+          `${M.HEAPU8.length}`);
+      }
+      M.HEAPU8.set(image);
+    } else {
+      M._vk_init();
+    }
     if (attempt <= failing) {
       throw new WebAssembly.RuntimeError(`start-up made to fail on purpose (attempt ${attempt})`);
     }

@@ -176,8 +176,9 @@ test('the folder serves the one-file page', () => {
   const served = readFileSync(join(sitePath, 'index.html'), 'utf8');
   const policy = (html) => /http-equiv="Content-Security-Policy" content="([^"]*)"/.exec(html)[1];
   assert.equal(policy(served), policy(page).replace("default-src 'none'; ",
-    "default-src 'none'; manifest-src 'self'; worker-src 'self'; ")
-    .replace('img-src data: blob:;', "img-src data: blob: 'self';"));
+    "default-src 'none'; manifest-src 'self'; ")
+    .replace('img-src data: blob:;', "img-src data: blob: 'self';")
+    .replace('worker-src blob:;', "worker-src blob: 'self';"));
   const strip = (html) => html.replace(/<meta http-equiv="Content-Security-Policy"[^>]*>\n?/, '')
     .replace(/<meta name="velkara-site"[^>]*>\n?/, '');
   assert.equal(strip(served), strip(page));

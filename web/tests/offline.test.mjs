@@ -39,13 +39,16 @@ describe('one file, offline', () => {
     assert.ok(bytes <= 1.25 * 1024 * 1024, `${bytes} bytes`);
   });
 
+  const outward = (url) => !url.startsWith('data:') && !url.startsWith('blob:');
+
   test('from file://, no request but the page', async () => {
     requestsNote();
     await withPage(browser, { url: pageUrl }, async (page, { requests }) => {
       await exercise(page);
       assert.equal((await page.state()).paused, true);
-      // data: URLs (the fonts) are no requests to anywhere; anything else is.
-      assert.deepEqual((await requests()).filter((url) => !url.startsWith('data:')), [pageUrl]);
+      // data: and blob: URLs (the fonts, the start-up's workers, made by the page itself) are no
+      // requests to anywhere; anything else is.
+      assert.deepEqual((await requests()).filter(outward), [pageUrl]);
     });
   });
 
@@ -54,8 +57,7 @@ describe('one file, offline', () => {
     try {
       await withPage(browser, { url: server.url }, async (page, { requests }) => {
         await exercise(page);
-        assert.deepEqual((await requests()).filter((url) => !url.startsWith('data:')),
-          [server.url]);
+        assert.deepEqual((await requests()).filter(outward), [server.url]);
         // The browser asks the server for nothing else either, not even an icon.
         await page.wait(500);
         assert.deepEqual(server.requests, ['/velkara.html']);

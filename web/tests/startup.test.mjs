@@ -1,7 +1,8 @@
 // The page's start-up: a module that fails while starting is started afresh, and a page that cannot
 // start says so in the window's place, with a button that loads it again; never a half-built
 // window. The failures are made on purpose through the page's test hook, ?velkara-fail-starts=N:
-// the first N attempts throw once the module is initialised, as a trap in its start-up would.
+// the first N attempts throw once the module is initialised, as a trap in its start-up would;
+// ?velkara-hang-starts=N and ?velkara-differ-starts=N make its workers hang or disagree.
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -33,21 +34,26 @@ describe('start-up', () => {
   });
   after(async () => browser?.close());
 
+  // The start-up runs in two workers: one that never ends is stopped, two that leave different
+  // memories are not believed; either way the page starts afresh.
   const rows = [
-    { name: 'first attempt', failing: 0, attempts: 1 },
-    { name: 'one failed attempt, started afresh', failing: 1, attempts: 2 },
-    { name: 'two failed attempts, started afresh', failing: 2, attempts: 3 },
+    { name: 'first attempt', query: '', attempts: 1 },
+    { name: 'one failed attempt, started afresh', query: '?velkara-fail-starts=1', attempts: 2,
+      error: (i) => new RegExp(`RuntimeError: .*on purpose \\(attempt ${i + 1}\\)`) },
+    { name: 'two failed attempts, started afresh', query: '?velkara-fail-starts=2', attempts: 3,
+      error: (i) => new RegExp(`RuntimeError: .*on purpose \\(attempt ${i + 1}\\)`) },
+    { name: 'a start-up that never ends, stopped', query: '?velkara-hang-starts=1', attempts: 2,
+      error: () => /the start-up in worker 1 took longer than 2 s/ },
+    { name: 'start-ups that disagree, not believed', query: '?velkara-differ-starts=2',
+      attempts: 3, error: () => /the start-ups in the workers left different memories/ },
   ];
   for (const row of rows) {
     test(`the window starts: ${row.name}`, async () => {
-      const query = row.failing ? `?velkara-fail-starts=${row.failing}` : '';
-      const opened = await openPage(browser, { query });
+      const opened = await openPage(browser, { query: row.query });
       try {
         const { page, attempts } = opened;
         assert.equal(attempts.length, row.attempts);
-        attempts.slice(0, -1).forEach((a, i) => {
-          assert.match(a.error, new RegExp(`RuntimeError: .*on purpose \\(attempt ${i + 1}\\)`));
-        });
+        attempts.slice(0, -1).forEach((a, i) => assert.match(a.error, row.error(i)));
         assert.equal(attempts.at(-1).error, null);
         // One whole window, as a first attempt builds it: every component once, no notice.
         const first = await page.evaluate(seen);
