@@ -1,6 +1,6 @@
 // The web core's start-up (vk_init) in JavaScriptCore's own shell, without a browser: Debian's
 // `jsc` (package libjavascriptcoregtk-4.0-bin, the same WebKitGTK release as MiniBrowser's).
-// Not a test (scripts/test does not run it): a tool for docs/webkit-wasm-division-trap.md.
+// Not a test (scripts/test does not run it): a tool for docs/webkit-wasm-start-up-fault.md.
 //
 //   jsc [--JSC-option=value ...] bench/jsc-start-up.js -- build/web/web/velkara_core.js [runs] [sync]
 //

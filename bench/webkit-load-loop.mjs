@@ -1,6 +1,6 @@
 // Loads the web page in WebKitGTK's MiniBrowser again and again and counts the loads whose start-up
 // failed, with the error each one threw. Not a test (scripts/test does not run it): a tool for the
-// start-up trap described in docs/webkit-wasm-division-trap.md.
+// start-up trap described in docs/webkit-wasm-start-up-fault.md.
 //
 //   node bench/webkit-load-loop.mjs [--loads 150] [--busy 6] [--fresh]
 //                                   [--module build/web/web/velkara_core.js]
@@ -49,7 +49,11 @@ const app = readFileSync(appPath, 'utf8');
 const failed = "document.documentElement.dataset.ready = 'failed';";
 if (!app.includes(failed)) throw new Error(`app.js: no "${failed}" to add the error to`);
 // JSC's error.stack holds the frames only, not the message.
-const initCall = 'M._vk_init();';
+// The start-up on the page's own thread, where the fault was first seen, not in the workers that
+// the page now runs it in.
+const inWorkers = 'const image = binary ? await startUpImage(';
+if (!app.includes(inWorkers)) throw new Error(`app.js: no "${inWorkers}" to run the start-up in the page`);
+const initCall = '      M._vk_init();\n    }';
 if (!app.includes(initCall)) throw new Error(`app.js: no "${initCall}" to hash the first frame after`);
 // The first frame (640 x 640 RGBA, the curves' background under the moons) as an FNV-1a hash in
 // data-frame: a start-up that computed a wrong curve without trapping shows as another hash.
@@ -57,7 +61,8 @@ const frameHash = `{ const pixels = M.HEAPU8.subarray(M._vk_frame_rgba(), ` +
   `M._vk_frame_rgba() + 640 * 640 * 4); let hash = 0x811c9dc5; for (const byte of pixels) ` +
   `hash = Math.imul(hash ^ byte, 16777619) >>> 0; document.documentElement.dataset.frame = ` +
   `String(hash); }`;
-writeFileSync(appPath, app.replace(initCall, `${initCall} ${frameHash}`).replace(failed,
+writeFileSync(appPath, app.replace(inWorkers, 'const image = false ? await startUpImage(')
+  .replace(initCall, `      M._vk_init(); ${frameHash}\n    }`).replace(failed,
   `document.documentElement.dataset.error = String(error) + '\\n' + String(error && error.stack); ` +
   failed));
 const pagePath = join(work, 'probe.html');
