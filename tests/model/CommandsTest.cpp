@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -137,6 +138,19 @@ TEST_F(CommandsTest, EachBackgroundLiesInItsBox) {
     }
 }
 
+namespace {
+
+// A program as it starts (the first activation's Reset), then the buttons pressed in turn.
+std::unique_ptr<PlainProgram> programAfter(const std::vector<std::string_view>& presses) {
+    auto program = std::make_unique<PlainProgram>();
+    resetRun(program->state, program->window);
+    for (const std::string_view button : presses)
+        program->window.press(button, program->state);
+    return program;
+}
+
+} // namespace
+
 // Which control takes the keyboard focus from one that the commands hide: the one that takes turns
 // with it at its place, else the nearest tab stop before it that is shown.
 TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
@@ -149,14 +163,8 @@ TEST_F(CommandsTest, FocusPassesToTheControlInPlaceElseTheTabStopBefore) {
         {{"Button6", "Button1", "Button3", "Button4"}, "Button4", "Button3"}, // and back
         {{"Button6"}, "Button6", "Button7"}, // Simulation, its panel hidden: Info before it
     };
-    for (const auto& c : cases) {
-        PlainProgram fresh;
-        RunState& run = fresh.state;
-        resetRun(run, fresh.window);
-        for (const std::string_view button : c.presses)
-            fresh.window.press(button, run);
-        EXPECT_EQ(fresh.window.focusAfterHiding(c.lost), c.to) << c.lost;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(programAfter(c.presses)->window.focusAfterHiding(c.lost), c.to) << c.lost;
     // A tab stop hidden with the controls in its panel at other places: the nearest one before it
     // that is shown, passing over those hidden themselves or in a hidden panel.
     const auto hiddenOnes = [](const std::vector<std::string_view>& hidden) {
@@ -190,15 +198,9 @@ TEST_F(CommandsTest, TabTakesTheFocusAlongTheShownStops) {
         {{"Button6", "Button1", "Button3"}, "Button1", true, "Button4"}, // paused: "Weiter"
         {{"Button6", "Button1", "Button3"}, "Button2", false, "Button4"},
     };
-    for (const auto& c : cases) {
-        PlainProgram fresh;
-        RunState& run = fresh.state;
-        resetRun(run, fresh.window);
-        for (const std::string_view button : c.presses)
-            fresh.window.press(button, run);
-        EXPECT_EQ(fresh.window.nextTabStop(c.from, c.forward), c.to)
+    for (const auto& c : cases)
+        EXPECT_EQ(programAfter(c.presses)->window.nextTabStop(c.from, c.forward), c.to)
             << c.from << (c.forward ? " Tab" : " Shift+Tab");
-    }
 }
 
 // The speed bar stays within its range.
