@@ -15,6 +15,7 @@ let first = 0;
 let recovered = 0;
 let failed = 0;
 const notes = [];
+const startMs = []; // each started load's start-up: its attempts' time in all [ms]
 for (let load = 1; load <= loads; ++load) {
   const page = await browser.open({ url: pageUrl });
   let seen = null;
@@ -27,6 +28,7 @@ for (let load = 1; load <= loads; ++load) {
     await new Promise((done) => setTimeout(done, 20));
   }
   const errors = (seen?.attempts ?? []).filter((a) => a.error).map((a) => a.error.split('\n')[0]);
+  if (seen?.ready === 'true') startMs.push(seen.attempts.reduce((sum, a) => sum + a.ms, 0));
   if (seen?.ready === 'true' && errors.length === 0) {
     ++first;
   } else if (seen?.ready === 'true') {
@@ -41,5 +43,10 @@ for (let load = 1; load <= loads; ++load) {
 await browser.close();
 console.log(`${engine} (${browser.version}): ${loads} loads, ${first} started at once, ` +
   `${recovered} after a failed attempt, ${failed} not started`);
+startMs.sort((a, b) => a - b);
+if (startMs.length) {
+  console.log(`start-up: median ${startMs[Math.floor(startMs.length / 2)]} ms, ` +
+    `least ${startMs[0]} ms, most ${startMs.at(-1)} ms`);
+}
 for (const note of notes) console.log(note);
 process.exit(failed > 0 ? 1 : 0);

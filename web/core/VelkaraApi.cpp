@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -350,6 +352,12 @@ VK_EXPORT int vk_focus_after_hiding(int component) {
     const Component* to = findComponent(
         core.window->focusAfterHiding(Components[static_cast<std::size_t>(component)].name));
     return to == nullptr ? -1 : static_cast<int>(to - Components.data());
+}
+
+VK_EXPORT unsigned vk_memory_in_use() {
+    // Everything the module has written lies below the heap's end: static data, the stack below
+    // the heap, and the heap itself (sbrk never gives memory back).
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
 }
 
 VK_EXPORT int vk_next_tab_stop(int component, int forward) {

@@ -85,6 +85,8 @@ int vk_focus_after_hiding(int component);
 // The component Tab (forward 1) or Shift+Tab (0) moves the keyboard focus to from `component`, or
 // -1 where the focus would leave the window.
 int vk_next_tab_stop(int component, int forward);
+// Where the memory the module has used ends [byte]: above it lies memory never written.
+unsigned vk_memory_in_use();
 // What the view shows with the options in force, for assistive technology.
 const char* vk_view_description();
 // 1 once "Ende" was pressed: the run is over and every control disabled; the page ends.

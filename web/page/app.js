@@ -675,7 +675,7 @@
       printErr: (line) => postMessage({ line }) });
     if (data.fault === 'hang') for (;;);
     M._vk_init();
-    const image = M.HEAPU8.slice();
+    const image = M.HEAPU8.slice(0, (M._vk_memory_in_use() + 3) & ~3);
     if (data.fault === 'differ') image[image.length - 1] ^= 1;
     const words = new Uint32Array(image.buffer);
     let digest = 0x811c9dc5;
@@ -752,11 +752,14 @@
     // The one-file page carries the wasm inside (velkaraWasmBinary); served from the build's
     // folder, the loader fetches it.
     const binary = globalThis.velkaraWasmBinary;
-    const image = binary ? await startUpImage(factory, binary, attempt, options.printErr) : null;
     if (binary) options.wasmBinary = moduleBytes(binary, attempt);
-    M = await factory(options);
+    // The page's module is compiled while the workers run the start-up.
+    const [image, module] = await Promise.all([
+      binary ? startUpImage(factory, binary, attempt, options.printErr) : null, factory(options)]);
+    M = module;
     if (image) {
-      if (image.length !== M.HEAPU8.length) {
+      // Above the image the page's module holds what the workers' did: memory never written.
+      if (image.length > M.HEAPU8.length) {
         throw new Error(`the start-up's memory has ${image.length} bytes, the page's module ` +
           `${M.HEAPU8.length}`);
       }
