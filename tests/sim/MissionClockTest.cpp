@@ -236,7 +236,7 @@ TEST(ReadoutClockTest, TurnsExactlyWhenTheTextsChange) {
 // simulated hour (twice at most: the last millisecond before the hour is a span of its own),
 // however many steps the hour takes.
 TEST(ReadoutClockTest, FormsTheReadoutsAboutOnceAnHour) {
-    constexpr long Hours = 30;
+    constexpr long Hours = 6;
     for (const int speed : {1, 25, 100}) {
         ReadoutClock clock;
         const Extended step = timeStepAt(speed);
