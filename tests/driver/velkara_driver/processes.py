@@ -72,15 +72,33 @@ class Process:
                               % (self.name, limit, self._where_it_waits())) from None
 
     def _where_it_waits(self):
-        # What a hanging process is doing: its state and the kernel function its main thread waits in.
+        # What a hanging process is doing: its state and the kernel function its main thread waits
+        # in, its processor time so far, and the processes it has started and waits for.
         try:
             with open("/proc/%d/status" % self.pid) as f:
                 state = [line.strip() for line in f if line.startswith(("State", "Threads"))]
             with open("/proc/%d/wchan" % self.pid) as f:
                 wchan = f.read().strip()
-            return " (%s; main thread waits in %s)" % (", ".join(state), wchan)
-        except OSError:
+            with open("/proc/%d/stat" % self.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks = int(fields[11]) + int(fields[12])
+            children = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/stat" % pid) as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                if stat.rsplit(")", 1)[1].split()[1] == str(self.pid):
+                    children.append(stat[stat.index("(") + 1:stat.rindex(")")] + " " +
+                                    stat.rsplit(")", 1)[1].split()[0])
+            return " (%s; main thread waits in %s; %d ms of processor time; children: %s)" % (
+                ", ".join(state), wchan, ticks * 10, ", ".join(children) or "none")
+        except (OSError, IndexError, ValueError):
             return ""
+
+    def where_it_waits(self):
+        return self._where_it_waits()
 
     def _signal_group(self, sig):
         try:

@@ -171,7 +171,9 @@ class Session:
             os.close(write_end)
             write_end = None
             wait_until(lambda: self._alive(xvfb) and select.select([read_end], [], [], 0)[0],
-                       10, "Xvfb's display number")
+                       10, "Xvfb's display number",
+                       describe=lambda: "Xvfb%s; its log: %s" % (xvfb.where_it_waits(),
+                                                                 xvfb.log()[-600:]))
             number = os.read(read_end, 64).decode().strip()
         finally:
             os.close(read_end)
