@@ -382,7 +382,7 @@ TEST(OrbitsTest, CircleStepsWithoutDivision) {
     const Extended timeStep = timeStepAt(25);
     for (OrbitState* orbit : {&run.pre, &run.post}) {
         StepFactors factors = stepFactorsOf(*orbit, timeStep);
-        factors.divisor = std::numeric_limits<Extended>::quiet_NaN();
+        factors.divisor = std::numeric_limits<double>::quiet_NaN(); // a NaN in every build
         const Extended phi = orbit->phi;
         stepOrbitWith(*orbit, factors);
         if (orbit->e == 0.0L) {
