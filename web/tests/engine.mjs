@@ -130,7 +130,7 @@ async function launchPuppeteer(engine, chromiumArgs) {
     const context = profile ? browser.defaultBrowserContext() : await browser.createBrowserContext();
     const page = await context.newPage();
     const tab = {
-      context, page, problems: [], requests: [], failed: [],
+      context, page, problems: [], requests: [], failed: [], pending: new Set(),
       // The profile stays with the browser: only the tab is closed.
       end: () => (profile ? page.close() : context.close()),
     };
@@ -140,8 +140,13 @@ async function launchPuppeteer(engine, chromiumArgs) {
       }
     });
     // Uncaught errors: the page's own record has them from its first script on (support.mjs).
-    page.on('request', (request) => tab.requests.push(request.url()));
+    page.on('request', (request) => {
+      tab.requests.push(request.url());
+      tab.pending.add(request);
+    });
+    page.on('requestfinished', (request) => tab.pending.delete(request));
     page.on('requestfailed', (request) => {
+      tab.pending.delete(request);
       tab.failed.push(`${request.url()}: ${request.failure()?.errorText ?? 'failed'}`);
     });
     page.on('response', (response) => {
@@ -197,9 +202,10 @@ async function launchPuppeteer(engine, chromiumArgs) {
       const requests = [];
       const failed = [];
       Object.assign(tab, { problems, requests, failed });
+      tab.pending.clear();
       await tab.page.goto(url);
       return wrapPuppeteer(tab.page, () => release(key, tab), problems,
-        lacks('driverRequests', engine) ? null : requests, failed);
+        lacks('driverRequests', engine) ? null : requests, failed, tab.pending);
     },
     async close() {
       idle.clear();
@@ -211,7 +217,7 @@ async function launchPuppeteer(engine, chromiumArgs) {
 // Space by its key value: WebDriver BiDi knows no key named "Space".
 const PuppeteerKeys = { Space: ' ' };
 
-function wrapPuppeteer(page, release, problems, requests, failed) {
+function wrapPuppeteer(page, release, problems, requests, failed, pending) {
   let released = null;
   return {
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
@@ -281,6 +287,8 @@ function wrapPuppeteer(page, release, problems, requests, failed) {
     requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
     // The requests that failed or were answered with an error, as the driver saw them.
     failedRequests: async () => [...failed],
+    // How many requests the driver has seen begin and not yet end.
+    pendingRequests: async () => pending.size,
     // Why the browser would not install the page as an app (DevTools protocol, Chromium only).
     async installabilityErrors() {
       const session = await page.createCDPSession();
@@ -639,6 +647,9 @@ function wrapSelenium(driver) {
       return window.velkaraConsole.slice();`),
     requests: () => driver.executeScript(`return (${resourceTiming})()`),
     async failedRequests() {
+      throw new Error(lacks('failedRequests', 'webkit'));
+    },
+    async pendingRequests() {
       throw new Error(lacks('failedRequests', 'webkit'));
     },
     async installabilityErrors() {

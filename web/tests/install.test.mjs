@@ -98,6 +98,15 @@ describe('installable and offline', () => {
       }
       assertNoProblems(await opened.problems());
 
+      // The first page's own loads end before the server goes: Firefox fetches the touch icon some
+      // time after the load, and a reload would abort that fetch, which is no failure of the
+      // offline page.
+      if (!lacks('failedRequests')) {
+        for (const end = Date.now() + 30000; (await opened.pendingRequests()) > 0;) {
+          if (Date.now() > end) throw new Error('the page\'s requests did not end within 30 s');
+          await page.wait(20);
+        }
+      }
       // Offline: the server is gone, and the page starts from the worker's cache, the window whole
       // and running, nothing failing.
       await server.stop();

@@ -286,6 +286,7 @@ export async function openPage(browser, { url = pageUrl, viewport, ratio, touch,
     problems,
     requests: () => driven.requests(),
     failedRequests: () => driven.failedRequests(),
+    pendingRequests: () => driven.pendingRequests(),
     installabilityErrors: () => driven.installabilityErrors(),
     close: () => driven.close(),
   };
