@@ -140,17 +140,27 @@ async function launchPuppeteer(engine, chromiumArgs) {
       }
     });
     // Uncaught errors: the page's own record has them from its first script on (support.mjs).
+    // Each request belongs to the document of the tab's latest navigation when it began, counted
+    // from 1 at each load (`documents`).
+    const documentOf = new WeakMap();
     page.on('request', (request) => {
+      if (request.isNavigationRequest() && request.frame() === page.mainFrame()) ++tab.documents;
+      documentOf.set(request, tab.documents);
       tab.requests.push(request.url());
       tab.pending.add(request);
     });
     page.on('requestfinished', (request) => tab.pending.delete(request));
     page.on('requestfailed', (request) => {
       tab.pending.delete(request);
-      tab.failed.push(`${request.url()}: ${request.failure()?.errorText ?? 'failed'}`);
+      const error = request.failure()?.errorText ?? 'failed';
+      tab.failed.push({ text: `${request.url()}: ${error}`, document: documentOf.get(request),
+        aborted: /^(NS_BINDING_ABORTED|net::ERR_ABORTED)$/.test(error) });
     });
     page.on('response', (response) => {
-      if (response.status() >= 400) tab.failed.push(`${response.url()}: HTTP ${response.status()}`);
+      if (response.status() >= 400) {
+        tab.failed.push({ text: `${response.url()}: HTTP ${response.status()}`,
+          document: documentOf.get(response.request()), aborted: false });
+      }
     });
     await page.setViewport({ ...viewport, deviceScaleFactor: ratio,
       hasTouch: touch && engine === 'chromium' });
@@ -201,11 +211,12 @@ async function launchPuppeteer(engine, chromiumArgs) {
       const problems = [];
       const requests = [];
       const failed = [];
-      Object.assign(tab, { problems, requests, failed });
+      Object.assign(tab, { problems, requests, failed, documents: 0 });
       tab.pending.clear();
       await tab.page.goto(url);
       return wrapPuppeteer(tab.page, () => release(key, tab), problems,
-        lacks('driverRequests', engine) ? null : requests, failed, tab.pending);
+        lacks('driverRequests', engine) ? null : requests, failed, tab.pending,
+        () => tab.documents);
     },
     async close() {
       idle.clear();
@@ -217,7 +228,7 @@ async function launchPuppeteer(engine, chromiumArgs) {
 // Space by its key value: WebDriver BiDi knows no key named "Space".
 const PuppeteerKeys = { Space: ' ' };
 
-function wrapPuppeteer(page, release, problems, requests, failed, pending) {
+function wrapPuppeteer(page, release, problems, requests, failed, pending, documents) {
   let released = null;
   return {
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
@@ -285,8 +296,15 @@ function wrapPuppeteer(page, release, problems, requests, failed, pending) {
     },
     problems: async () => [...problems],
     requests: async () => (requests ? [...requests] : page.evaluate(resourceTiming)),
-    // The requests that failed or were answered with an error, as the driver saw them.
-    failedRequests: async () => [...failed],
+    // The requests that failed or were answered with an error, as the driver saw them. A request
+    // that an earlier document of the tab began and the browser aborted is left out: leaving a
+    // page (a reload, say) ends its loads, and Firefox fetches a page's touch icon for itself some
+    // time after the link appears, so that a reload soon after can abort it. That is no failure of
+    // the page now shown.
+    failedRequests: async () => {
+      const current = documents();
+      return failed.filter((f) => !(f.aborted && f.document < current)).map((f) => f.text);
+    },
     // How many requests the driver has seen begin and not yet end.
     pendingRequests: async () => pending.size,
     // Why the browser would not install the page as an app (DevTools protocol, Chromium only).

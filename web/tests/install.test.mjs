@@ -98,9 +98,9 @@ describe('installable and offline', () => {
       }
       assertNoProblems(await opened.problems());
 
-      // The first page's own loads end before the server goes: Firefox fetches the touch icon some
-      // time after the load, and a reload would abort that fetch, which is no failure of the
-      // offline page.
+      // The first page's loads that have begun end before the server goes. One that begins later
+      // (Firefox fetches the touch icon for itself some time after the link appears) is aborted
+      // by the reload, and the driver's record leaves an earlier document's aborted loads out.
       if (!lacks('failedRequests')) {
         for (const end = Date.now() + 30000; (await opened.pendingRequests()) > 0;) {
           if (Date.now() > end) throw new Error('the page\'s requests did not end within 30 s');
