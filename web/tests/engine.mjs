@@ -441,6 +441,39 @@ async function webkitSession(ratio) {
   // page's main thread for it), so the adapter stops waiting itself and says what the web process
   // was doing.
   await driver.manage().setTimeouts({ script: ScriptLimitMs, pageLoad: 60000 });
+  // A session that the driver has lost (MiniBrowser gone: "session deleted because of page crash
+  // or hang") fails its command with what became of the browser's processes and the display, and
+  // the end of what the driver and the browser wrote.
+  const browserProcesses = new Map(); // pid -> name, as last seen
+  const noteProcesses = () => {
+    for (const pid of descendants(driverProcess.pid)) {
+      browserProcesses.set(pid, (readProc(`/proc/${pid}/comm`) ?? '?').trim());
+    }
+  };
+  noteProcesses();
+  const lostReport = () => {
+    const alive = new Set(descendants(driverProcess.pid));
+    const processes = [...browserProcesses].map(([pid, name]) =>
+      `${name} ${pid} ${alive.has(pid) ? 'running' : 'gone'}`).join(', ');
+    const x = display?.server;
+    const xState = !x ? 'no display of its own'
+      : x.exitCode === null && x.signalCode === null ? `Xvfb ${display.name} running`
+        : `Xvfb ${display.name} ended (${x.exitCode ?? x.signalCode})`;
+    return `browser: ${processes || 'no process seen'}; ${xState}; the driver's log ends: ` +
+      `${driverErrors.slice(-1500) || '(empty)'}`;
+  };
+  const execute = driver.execute.bind(driver);
+  driver.execute = async (...args) => {
+    try {
+      return await execute(...args);
+    } catch (error) {
+      if (error.name === 'NoSuchSessionError' && !error.lostReported) {
+        error.lostReported = true;
+        error.message += `\n${lostReport()}`;
+      }
+      throw error;
+    }
+  };
   for (const name of ['executeScript', 'executeAsyncScript']) {
     const run = driver[name].bind(driver);
     driver[name] = (...args) => {
@@ -458,6 +491,7 @@ async function webkitSession(ratio) {
   }
   return {
     driver,
+    noteProcesses,
     outers: new Map(), // viewport -> the window's outer size that gave it
     fitted: null, // the viewport the window has
     async quit() {
@@ -561,6 +595,7 @@ async function launchWebKit() {
             `${viewport.width} x ${viewport.height} asked for`);
         }
       }
+      session.noteProcesses();
       return wrapSelenium(driver);
     },
     async close() {

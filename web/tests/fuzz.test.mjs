@@ -115,9 +115,15 @@ describe('random input', () => {
           }
           assert.deepEqual(await problems(), [], `after ${log.slice(-5).join(' | ')}`);
         }
-      } finally {
-        await close();
+      } catch (error) {
+        // The page's failure is the one to report; closing a page that hangs fails as well.
+        error.message += ` (inputs: ${log.slice(-8).join(' | ')})`;
+        await close().catch((closing) => {
+          error.message += `\n(closing the page then failed too: ${closing.name} ${closing.message})`;
+        });
+        throw error;
       }
+      await close();
     }
     console.log(`${inputs} inputs on ${pages} pages`);
     assert.ok(inputs > 0);
