@@ -385,13 +385,13 @@ function descendants(root) {
 }
 
 async function processReport(root) {
-  const read = readProc;
   const below = descendants(root);
-  const webProcesses = below.filter((pid) => (read(`/proc/${pid}/comm`) ?? '').startsWith('WebKitWebProces'));
+  const webProcesses = below.filter((pid) =>
+    (readProc(`/proc/${pid}/comm`) ?? '').startsWith('WebKitWebProces'));
   const threadTimes = (pid) => new Map(readdirSync(`/proc/${pid}/task`).map((tid) => {
-    const stat = read(`/proc/${pid}/task/${tid}/stat`) ?? '';
+    const stat = readProc(`/proc/${pid}/task/${tid}/stat`) ?? '';
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return [tid, { name: (read(`/proc/${pid}/task/${tid}/comm`) ?? '').trim(), state: fields[0],
+    return [tid, { name: (readProc(`/proc/${pid}/task/${tid}/comm`) ?? '').trim(), state: fields[0],
       ticks: Number(fields[11]) + Number(fields[12]) }];
   }));
   const before = new Map(webProcesses.map((pid) => [pid, threadTimes(pid)]));
