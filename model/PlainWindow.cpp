@@ -99,6 +99,13 @@ int PlainWindow::run(RunState& run, RunPass& pass, int maxSteps) {
     return done;
 }
 
+bool PlainWindow::showing(std::string_view component) const {
+    for (const Component* c = findComponent(component); c != nullptr; c = findComponent(c->parent))
+        if (!controls_[indexOfComponent(c->name)].shown)
+            return false;
+    return true;
+}
+
 std::string_view PlainWindow::focusAfterHiding(std::string_view lost) const {
     return ::focusAfterHiding(lost, [this](std::string_view component) {
         return controls_[indexOfComponent(component)].shown;

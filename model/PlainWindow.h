@@ -52,6 +52,8 @@ public:
     };
     // The state of the component at `index` in the layout table.
     const ControlState& control(std::size_t index) const { return controls_[index]; }
+    // True when `component` and every panel it lies on are shown: what a user sees of it.
+    bool showing(std::string_view component) const;
     // The readouts in ReadoutFields order.
     const std::string& readout(std::size_t i) const { return readouts_[i]; }
     // The control to take the keyboard focus from `lost`, now hidden (focusAfterHiding); empty

@@ -35,13 +35,6 @@ constexpr std::string_view TypedTexts[] = {"7", " Stunden: 5", "abc", " Stunden:
 constexpr std::string_view Options[] = {"RadioButton1", "RadioButton2", "RadioButton3",
                                         "RadioButton4", "CheckBox1",    "CheckBox2"};
 
-bool shown(const PlainWindow& window, std::string_view name) {
-    for (const Component* c = findComponent(name); c != nullptr; c = findComponent(c->parent))
-        if (!window.control(indexOfComponent(c->name)).shown)
-            return false;
-    return true;
-}
-
 // The next step at which a command is given while the run steps: at once, the next step, or
 // some hundreds of steps on, compositions included.
 std::int64_t nextStep(Random& random, std::int64_t stepCount) {
@@ -88,7 +81,7 @@ ScenarioCommand pick(Random& random, const PlainWindow& window, std::string_view
                                     : ScenarioCommand{step, Drag, "", 1 + random.below(100)};
     // While the info panel lies over the window, "Simulation" is all a pointer reaches; the
     // keyboard reaches every tab stop.
-    if (shown(window, "Panel6")) {
+    if (window.showing("Panel6")) {
         if (random.below(3) == 0)
             if (const std::string_view key = keyFor(random, window, focus); !key.empty())
                 return {step, Key, key};
@@ -102,7 +95,7 @@ ScenarioCommand pick(Random& random, const PlainWindow& window, std::string_view
             constexpr std::string_view Buttons[] = {"Button1", "Button3", "Button4", "Button5",
                                                     "Button7"};
             const std::string_view button = Buttons[random.below(5)];
-            if (shown(window, button) && (button != "Button7" || random.below(3) == 0))
+            if (window.showing(button) && (button != "Button7" || random.below(3) == 0))
                 return {step, Press, button};
             break;
         }
@@ -167,7 +160,7 @@ std::vector<ScenarioCommand> randomCommands(std::uint64_t seed, int count) {
     }
     if (dragging)
         give({replay.run.stepCount, Release, ""});
-    if (shown(replay.program.window, "Panel6"))
+    if (replay.program.window.showing("Panel6"))
         give({replay.run.stepCount, Press, "Button6"});
     give({replay.run.stepCount + (stepping(replay.run) ? 1 + random.below(700) : 0), Press,
           "Button2"});

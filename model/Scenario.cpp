@@ -238,13 +238,6 @@ void presentOnPlainView() {
 }
 
 // True when the component and every panel it lies in are shown.
-bool shownWithParents(const PlainWindow& window, const Component& component) {
-    for (const Component* c = &component; c != nullptr; c = findComponent(c->parent))
-        if (!window.control(static_cast<std::size_t>(c - Components.data())).shown)
-            return false;
-    return true;
-}
-
 // What the plain window shows, read as a front end's replay reads its controls.
 ShownWindow shownBy(const PlainWindow& window, std::string_view focus) {
     ShownWindow shown;
@@ -252,13 +245,13 @@ ShownWindow shownBy(const PlainWindow& window, std::string_view focus) {
     if (shown.closed)
         return shown;
     const Component& infoPanel = *findComponent("Panel6");
-    shown.view = shownWithParents(window, infoPanel) ? "covered" : PresentedDigest;
+    shown.view = window.showing(infoPanel.name) ? "covered" : PresentedDigest;
     for (std::size_t i = 0; i < shown.readouts.size(); ++i)
         shown.readouts[i] = window.readout(i);
     shown.speed = window.speed();
     for (std::size_t i = 0; i < Components.size(); ++i) {
         const Component& c = Components[i];
-        if (c.kind == ComponentKind::Button && shownWithParents(window, c)) {
+        if (c.kind == ComponentKind::Button && window.showing(c.name)) {
             std::string& caption = shown.buttons.emplace_back(window.control(i).enabled ? "" : "-");
             caption += c.text;
         }
@@ -464,7 +457,7 @@ void PlainReplay::give(const ScenarioCommand& command) {
         window.setSpeed(window.speed() + (command.component == "Left" ? -SpeedStep : SpeedStep));
     }
     // The focus passes on from a control that the command hid.
-    if (!focus.empty() && !shownWithParents(window, *findComponent(focus)))
+    if (!focus.empty() && !window.showing(focus))
         focus = window.focusAfterHiding(focus);
     if (starting && stepping(run))
         window.run(run, program.pass, 1);
