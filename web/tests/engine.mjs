@@ -250,16 +250,28 @@ function wrapPuppeteer(page, release, problems, requests, failed, pending, docum
         window.velkaraTouched = false;
         window.velkaraTapped = new Promise((done, fail) => {
           let clickless = false;
-          window.velkaraUntouched = () => done(false);
-          document.addEventListener('click', () => done(true), { once: true, capture: true });
+          // What the page saw of the tap, for a tap that makes no click.
+          const seen = [];
+          const see = (event) => seen.push(`${event.type} ` +
+            `${event.target.id || event.target.nodeName}`);
+          const kinds = ['pointerdown', 'pointerup', 'pointercancel', 'touchstart', 'touchend',
+            'touchcancel', 'contextmenu'];
+          for (const kind of kinds) window.addEventListener(kind, see, { capture: true });
+          const finish = (value) => {
+            for (const kind of kinds) window.removeEventListener(kind, see, { capture: true });
+            done(value);
+          };
+          window.velkaraUntouched = () => finish(false);
+          document.addEventListener('click', () => finish(true), { once: true, capture: true });
           window.addEventListener('touchstart', (event) => {
             window.velkaraTouched = true;
             clickless = event.defaultPrevented || event.target.matches('input[type=range]');
           }, { once: true });
           window.addEventListener('touchend', () => {
-            if (clickless) done(false);
+            if (clickless) finish(false);
           }, { once: true });
-          setTimeout(() => fail(new Error('the tap made no click within 30 s')), 30000);
+          setTimeout(() => fail(new Error('the tap made no click within 30 s; the page saw: ' +
+            (seen.join(', ') || 'nothing'))), 30000);
         });
       });
       await page.touchscreen.tap(x, y);
