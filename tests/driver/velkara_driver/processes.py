@@ -82,6 +82,20 @@ class Process:
             with open("/proc/%d/stat" % self.pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
             ticks = int(fields[11]) + int(fields[12])
+            # Time on a processor and time runnable but waiting for one [ns]: a process starved of
+            # processor time shows the second large, one that blocks shows both small.
+            try:
+                with open("/proc/%d/schedstat" % self.pid) as f:
+                    ran, waited = (int(v) for v in f.read().split()[:2])
+                queued = "; %d ms waiting for a processor" % (waited // 1000000)
+            except (OSError, ValueError):
+                queued = ""
+            try:
+                with open("/proc/%d/syscall" % self.pid) as f:
+                    call = f.read().split()[0]
+                call = "; in system call %s" % call if call.isdigit() else "; %s" % call
+            except (OSError, IndexError):
+                call = ""
             children = []
             for pid in filter(str.isdigit, os.listdir("/proc")):
                 try:
@@ -92,8 +106,8 @@ class Process:
                 if stat.rsplit(")", 1)[1].split()[1] == str(self.pid):
                     children.append(stat[stat.index("(") + 1:stat.rindex(")")] + " " +
                                     stat.rsplit(")", 1)[1].split()[0])
-            return " (%s; main thread waits in %s; %d ms of processor time; children: %s)" % (
-                ", ".join(state), wchan, ticks * 10, ", ".join(children) or "none")
+            return " (%s; main thread waits in %s%s; %d ms of processor time%s; children: %s)" % (
+                ", ".join(state), wchan, call, ticks * 10, queued, ", ".join(children) or "none")
         except (OSError, IndexError, ValueError):
             return ""
 
