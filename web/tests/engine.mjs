@@ -453,9 +453,10 @@ async function webkitSession(ratio) {
   // page's main thread for it), so the adapter stops waiting itself and says what the web process
   // was doing.
   await driver.manage().setTimeouts({ script: ScriptLimitMs, pageLoad: 60000 });
-  // A session that the driver has lost (MiniBrowser gone: "session deleted because of page crash
-  // or hang") fails its command with what became of the browser's processes and the display, and
-  // the end of what the driver and the browser wrote.
+  // A session that the driver has lost ("session deleted because of page crash or hang": the
+  // page's web process or MiniBrowser ended) fails its command with what became of the browser's
+  // processes and the display, and the end of what the driver and the browser wrote (MiniBrowser
+  // logs "WebProcess CRASHED" there).
   const browserProcesses = new Map(); // pid -> name, as last seen
   const noteProcesses = () => {
     for (const pid of descendants(driverProcess.pid)) {
