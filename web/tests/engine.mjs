@@ -430,7 +430,18 @@ async function webkitSession(ratio) {
     // MiniBrowser keeps its caches and settings here, not in the user's home.
     XDG_CACHE_HOME: profile, XDG_DATA_HOME: profile, XDG_CONFIG_HOME: profile,
   };
-  const driverProcess = spawn(WebKitDriver, [`--port=${port}`, '--host=127.0.0.1'],
+  // Run as root (as CI runs the tests), WebKit gives some of its threads real-time priority
+  // (SCHED_RR: MiniBrowser's ReceiveQueue, the web process's EventDispatcher and scrolling
+  // thread), which a user's browser does not get: RLIMIT_RTPRIO is 0, and RealtimeKit, where it
+  // grants such a priority, caps the time a thread may take with it. Under the tests' input, on a
+  // busy machine, MiniBrowser's ReceiveQueue has been seen to take up to 950 ms of a second of
+  // its processor, which everything else there (the page's threads, the display server, the
+  // tests) then waits for. The browser runs here as it runs for a user: without the privilege to
+  // raise a thread's priority (CAP_SYS_NICE).
+  const [command, ...prefix] = process.getuid?.() === 0
+    ? ['setpriv', '--inh-caps=-sys_nice', '--bounding-set=-sys_nice', '--', WebKitDriver]
+    : [WebKitDriver];
+  const driverProcess = spawn(command, [...prefix, `--port=${port}`, '--host=127.0.0.1'],
     { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverErrors = '';
   driverProcess.stderr.on('data', (data) => { driverErrors += data; });
