@@ -418,6 +418,16 @@ async function processReport(root) {
   }).join('\n') || 'no web process';
 }
 
+// Capabilities by their bit in /proc/<pid>/status (linux/capability.h).
+const CapSetPcap = 8;
+const CapSysNice = 23;
+// Whether this process holds every capability in `bits` (its effective set).
+function holdsCapabilities(...bits) {
+  const line = (readProc('/proc/self/status') ?? '').match(/^CapEff:\s*([0-9a-f]+)$/m);
+  const held = line ? BigInt(`0x${line[1]}`) : 0n;
+  return bits.every((bit) => (held >> BigInt(bit)) & 1n);
+}
+
 // The longest a script of the tests may take in the page [ms].
 const ScriptLimitMs = Number(process.env.VELKARA_SCRIPT_LIMIT_MS || 2 * 60 * 1000);
 
@@ -437,8 +447,9 @@ async function webkitSession(ratio) {
   // busy machine, MiniBrowser's ReceiveQueue has been seen to take up to 950 ms of a second of
   // its processor, which everything else there (the page's threads, the display server, the
   // tests) then waits for. The browser runs here as it runs for a user: without the privilege to
-  // raise a thread's priority (CAP_SYS_NICE).
-  const [command, ...prefix] = process.getuid?.() === 0
+  // raise a thread's priority (CAP_SYS_NICE), where the tests hold it and may give it up
+  // (CAP_SETPCAP, for the bounding set).
+  const [command, ...prefix] = holdsCapabilities(CapSysNice, CapSetPcap)
     ? ['setpriv', '--inh-caps=-sys_nice', '--bounding-set=-sys_nice', '--', WebKitDriver]
     : [WebKitDriver];
   const driverProcess = spawn(command, [...prefix, `--port=${port}`, '--host=127.0.0.1'],
