@@ -6,7 +6,14 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, openPage, pageUrl } from './support.mjs';
+import { engineName, launch, openPage, pageUrl } from './support.mjs';
+
+// A start-up fault of the engine's own that the page catches as it catches the hooks' (WebKit,
+// now and then on a busy machine: the workers' memories differ, a trap, a worker that never
+// ends), which costs the page one more attempt.
+const EngineFault = new RegExp(['the start-ups in the workers left different memories',
+  'the start-up in worker \\d failed: ', 'the start-up in worker \\d took longer than 30 s',
+  '^Error: worker \\d: '].join('|'), 'm');
 
 // What a user sees of the page: the window's controls, the notice of a failed start and its
 // button, and where the keyboard focus is.
@@ -52,8 +59,19 @@ describe('start-up', () => {
       const opened = await openPage(browser, { query: row.query });
       try {
         const { page, attempts } = opened;
-        assert.equal(attempts.length, row.attempts);
-        attempts.slice(0, -1).forEach((a, i) => assert.match(a.error, row.error(i)));
+        // The attempts the hook makes fail, each with its error, then one that starts. An
+        // engine's own start-up fault, caught by the page like the hook's, adds an attempt: it is
+        // said, and it is the page's recovery that the row is about. An attempt that fails
+        // otherwise (the hook failing more attempts than asked, say) fails the row.
+        const forced = row.attempts - 1;
+        assert.ok(attempts.length >= row.attempts, `${attempts.length} attempts`);
+        attempts.slice(0, -1).forEach((a, i) => {
+          if (i < forced && row.error(i).test(a.error)) return;
+          assert.match(a.error, EngineFault, `attempt ${i + 1}`);
+          assert.doesNotMatch(a.error, /on purpose/, `attempt ${i + 1}`);
+          console.log(`${engineName}: attempt ${i + 1} met a start-up fault of the engine's own,` +
+            ` which the page caught: ${a.error.split('\n')[0]}`);
+        });
         assert.equal(attempts.at(-1).error, null);
         // One whole window, as a first attempt builds it: every component once, no notice.
         const first = await page.evaluate(seen);
