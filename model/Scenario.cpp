@@ -237,15 +237,13 @@ void presentOnPlainView() {
     PresentedDigest = digestText(pixelDigest(Frame));
 }
 
-// True when the component and every panel it lies in are shown.
 // What the plain window shows, read as a front end's replay reads its controls.
 ShownWindow shownBy(const PlainWindow& window, std::string_view focus) {
     ShownWindow shown;
     shown.closed = window.closed();
     if (shown.closed)
         return shown;
-    const Component& infoPanel = *findComponent("Panel6");
-    shown.view = window.showing(infoPanel.name) ? "covered" : PresentedDigest;
+    shown.view = window.showing("Panel6") ? "covered" : PresentedDigest;
     for (std::size_t i = 0; i < shown.readouts.size(); ++i)
         shown.readouts[i] = window.readout(i);
     shown.speed = window.speed();

@@ -86,9 +86,9 @@ class Process:
             # processor time shows the second large, one that blocks shows both small.
             try:
                 with open("/proc/%d/schedstat" % self.pid) as f:
-                    ran, waited = (int(v) for v in f.read().split()[:2])
+                    waited = int(f.read().split()[1])
                 queued = "; %d ms waiting for a processor" % (waited // 1000000)
-            except (OSError, ValueError):
+            except (OSError, IndexError, ValueError):
                 queued = ""
             try:
                 with open("/proc/%d/syscall" % self.pid) as f:
